@@ -1,0 +1,36 @@
+#include "lib/main_thread.hpp"
+
+#include <asio/post.hpp>
+#include <asio/thread_pool.hpp>
+#include <glib.h>
+
+#include <memory>
+
+namespace corvanith {
+
+namespace {
+
+gboolean run_once(gpointer data) {
+  (*static_cast<std::function<void()>*>(data))();
+  return G_SOURCE_REMOVE;
+}
+
+void delete_task(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+
+asio::thread_pool& blocking_pool() {
+  // Intentionally never destroyed: tasks may still be running while the process exits.
+  static auto* pool = new asio::thread_pool(8);
+  return *pool;
+}
+
+}  // namespace
+
+void run_on_main_thread(std::function<void()> task) {
+  auto owned = std::make_unique<std::function<void()>>(std::move(task));
+  // GLib owns the task from here and frees it through delete_task after it ran.
+  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_once, owned.release(), delete_task);
+}
+
+void run_blocking(std::function<void()> task) { asio::post(blocking_pool(), std::move(task)); }
+
+}  // namespace corvanith

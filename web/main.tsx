@@ -1,0 +1,6 @@
+import { render } from "preact";
+import { PRODUCT_NAME } from "./identity";
+
+// Entry of the main window. The screens replace this placeholder as they are built.
+const root = document.getElementById("app");
+if (root) render(<main>{PRODUCT_NAME}</main>, root);

@@ -1,0 +1,6 @@
+import { render } from "preact";
+import { PRODUCT_NAME } from "./identity";
+
+// Entry of the quick-search window.
+const root = document.getElementById("app");
+if (root) render(<main>{PRODUCT_NAME} quick search</main>, root);
