@@ -3,7 +3,7 @@
 import { randomBytes, randomUUID } from "node:crypto";
 import { encodeB64u } from "./b64u";
 import { signFrame } from "./framing";
-import { ACCOUNT_SIGN_CONTEXT, DEVICE_CERT_LABEL } from "./labels";
+import { ACCOUNT_SIGN_CONTEXT, ACCOUNT_SIGN_SUBKEY_ID, DEVICE_CERT_LABEL } from "./labels";
 import type { StandIn } from "./server";
 import { sodiumReady } from "./sodium";
 import { hashAuthKey, type AccountRecord, type KdfParams } from "./state";
@@ -70,7 +70,7 @@ async function wrap(key: Uint8Array, wrappingKey: Uint8Array): Promise<string> {
 
 export async function accountSignKeys(vmk: Uint8Array): Promise<KeyPair> {
   const sodium = await sodiumReady();
-  const seed = sodium.crypto_kdf_derive_from_key(32, 1, ACCOUNT_SIGN_CONTEXT, vmk);
+  const seed = sodium.crypto_kdf_derive_from_key(32, ACCOUNT_SIGN_SUBKEY_ID, ACCOUNT_SIGN_CONTEXT, vmk);
   const pair = sodium.crypto_sign_seed_keypair(seed);
   return { publicKey: pair.publicKey, privateKey: pair.privateKey };
 }

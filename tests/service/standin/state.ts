@@ -151,9 +151,10 @@ export class ServiceState {
     return [...this.devices.values()].filter((d) => d.userId === userId);
   }
 
-  // A fresh token set for the device; every earlier access and refresh token of it stops working.
+  // A fresh token set for the device. Its earlier refresh token stops working at once; earlier
+  // access tokens run out at their own time, as requests may still be in flight with them.
   issueTokens(deviceId: string): TokenSet {
-    this.dropTokens(deviceId);
+    for (const [token, owner] of this.refresh) if (owner === deviceId) this.refresh.delete(token);
     const set = {
       accessToken: opaque("at_"),
       refreshToken: opaque("rt_"),
