@@ -1,3 +1,2 @@
-// The device's signature over a renewal nonce. Kept behind this one module so the token authority
-// does not care where the signing code lives.
-export { signTokenRefresh, type DeviceKeys } from "./token-signature-interim";
+// The device's signature over a renewal nonce comes from the cryptography module.
+export { signTokenRefresh, type DeviceKeys } from "../crypto/device-keys";
