@@ -1,6 +1,6 @@
 // The stand-in sync service: node:http on loopback, routes from modules, a request log, faults
 // per route and the canary scan over everything it received.
-import { createServer, type IncomingMessage, type ServerResponse } from "node:http";
+import { createServer, type IncomingMessage, type Server, type ServerResponse } from "node:http";
 import type { AddressInfo, Socket } from "node:net";
 import { setTimeout as sleep } from "node:timers/promises";
 import { CanaryScanner, type CanaryFinding } from "./canary";
@@ -28,6 +28,8 @@ export interface StandIn {
   log: RequestLog;
   faults: Faults;
   canaries: CanaryScanner;
+  // The listening server, for modules that serve more than HTTP routes (a WebSocket upgrade).
+  httpServer: Server;
   routeNames(): ReadonlySet<string>;
   scanCanaries(): CanaryFinding[];
   // Requests whose handler threw something other than a service error: a fault of the stand-in.
@@ -121,6 +123,7 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
     log,
     faults,
     canaries,
+    httpServer: server,
     routeNames: () => names,
     scanCanaries: () => canaries.scan(log.entries),
     internalErrors: () => log.entries.filter((e) => e.error !== undefined),
