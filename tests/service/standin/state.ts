@@ -165,11 +165,6 @@ export class ServiceState {
     return set;
   }
 
-  dropTokens(deviceId: string): void {
-    for (const [token, grant] of this.access) if (grant.deviceId === deviceId) this.access.delete(token);
-    for (const [token, owner] of this.refresh) if (owner === deviceId) this.refresh.delete(token);
-  }
-
   // The device an access token was issued to and whether its time has passed; undefined when unknown.
   accessGrant(token: string): { deviceId: string; expired: boolean } | undefined {
     const grant = this.access.get(token);
@@ -187,8 +182,10 @@ export class ServiceState {
   }
 
   issueNonce(deviceId: string): string {
+    const now = this.clock.now();
+    for (const [old, entry] of this.nonces) if (entry.expiresAt <= now) this.nonces.delete(old);
     const nonce = randomBytes(32).toString("base64url");
-    this.nonces.set(nonce, { deviceId, expiresAt: this.clock.now() + this.lifetimes.nonceMs });
+    this.nonces.set(nonce, { deviceId, expiresAt: now + this.lifetimes.nonceMs });
     return nonce;
   }
 
