@@ -62,6 +62,16 @@ describe("token renewal checks", () => {
         return refreshBody(d, nonce);
       },
     },
+    {
+      name: "a successful renewal sent again word for word",
+      status: 401,
+      code: "bad_nonce",
+      make: async (s, d) => {
+        const body = await refreshBody(d, await nonceFor(s, d.deviceId));
+        expect((await raw(s.origin, "POST", "/api/token/refresh", { json: body })).status).toBe(200);
+        return body;
+      },
+    },
     { name: "a nonce issued to another device", status: 401, code: "bad_nonce", make: async (s, d, o) => refreshBody(d, await nonceFor(s, o.deviceId)) },
     { name: "a nonce the service never issued", status: 401, code: "bad_nonce", make: async (_s, d) => refreshBody(d, encodeB64u(new Uint8Array(32).fill(7))) },
     {
