@@ -3,7 +3,7 @@
 // It prints "listening <origin>" once ready. On SIGTERM or SIGINT it runs the canary scan over
 // everything it received, prints what it found to standard error and exits 0 when clean, 3 when not.
 import { readFileSync } from "node:fs";
-import { addAccount, type AccountSpec } from "./fixture";
+import { addAccount, type AccountOptions } from "./fixture";
 import { startStandIn } from "./server";
 
 interface Arguments {
@@ -11,7 +11,7 @@ interface Arguments {
   fixture?: string;
 }
 
-const SPEC_FIELDS: Record<keyof AccountSpec, string> = {
+const ACCOUNT_FIELDS: Record<keyof AccountOptions, string> = {
   email: "string",
   password: "string",
   totpSecret: "string",
@@ -42,28 +42,28 @@ export function parseArguments(argv: readonly string[]): Arguments {
 }
 
 // {"accounts": [{"email", "password", "totpSecret"?, ...}]}, checked field by field.
-export function parseFixture(text: string): AccountSpec[] {
+export function parseFixture(text: string): AccountOptions[] {
   const value: unknown = JSON.parse(text);
   const accounts = (value as { accounts?: unknown } | null)?.accounts;
   if (!Array.isArray(accounts)) throw new Error("fixture: expected an object with an accounts list");
   return accounts.map((account: unknown, index) => {
     if (typeof account !== "object" || account === null) throw new Error(`fixture: account ${index} is not an object`);
     for (const [key, field] of Object.entries(account)) {
-      const want = Object.hasOwn(SPEC_FIELDS, key) ? SPEC_FIELDS[key as keyof AccountSpec] : undefined;
+      const want = Object.hasOwn(ACCOUNT_FIELDS, key) ? ACCOUNT_FIELDS[key as keyof AccountOptions] : undefined;
       if (want === undefined) throw new Error(`fixture: account ${index} has an unknown field ${key}`);
       if (typeof field !== want) throw new Error(`fixture: account ${index} field ${key} must be a ${want}`);
     }
-    const spec = account as AccountSpec;
-    if (spec.email === undefined || spec.password === undefined) throw new Error(`fixture: account ${index} needs email and password`);
-    return spec;
+    const wanted = account as AccountOptions;
+    if (wanted.email === undefined || wanted.password === undefined) throw new Error(`fixture: account ${index} needs email and password`);
+    return wanted;
   });
 }
 
 async function main(): Promise<void> {
   const args = parseArguments(process.argv.slice(2));
-  const specs = args.fixture === undefined ? [] : parseFixture(readFileSync(args.fixture, "utf8"));
+  const wantedAccounts = args.fixture === undefined ? [] : parseFixture(readFileSync(args.fixture, "utf8"));
   const service = await startStandIn({ port: args.port });
-  for (const spec of specs) await addAccount(service, spec);
+  for (const wanted of wantedAccounts) await addAccount(service, wanted);
   process.stdout.write(`listening ${service.origin}\n`);
   const stop = async (): Promise<void> => {
     const findings = service.scanCanaries();

@@ -9,7 +9,7 @@ import { sodiumReady } from "./sodium";
 import { hashAuthKey, type AccountRecord, type KdfParams } from "./state";
 import { base32Decode, totpCode } from "./totp";
 
-export interface AccountSpec {
+export interface AccountOptions {
   email: string;
   password: string;
   // Base32, as an authenticator app shows it; a random one when absent.
@@ -88,15 +88,15 @@ export async function deriveLoginKeys(password: string, kdf: KdfParams): Promise
   return { authKey: out.slice(0, 32), kek: out.slice(32, 64) };
 }
 
-export async function addAccount(service: StandIn, spec: AccountSpec): Promise<AccountFixture> {
+export async function addAccount(service: StandIn, wanted: AccountOptions): Promise<AccountFixture> {
   const sodium = await sodiumReady();
   const kdf: KdfParams = {
     alg: "argon2id13",
-    opslimit: spec.opslimit ?? sodium.crypto_pwhash_OPSLIMIT_MIN,
-    memlimit: spec.memlimit ?? sodium.crypto_pwhash_MEMLIMIT_MIN,
+    opslimit: wanted.opslimit ?? sodium.crypto_pwhash_OPSLIMIT_MIN,
+    memlimit: wanted.memlimit ?? sodium.crypto_pwhash_MEMLIMIT_MIN,
     salt: encodeB64u(sodium.randombytes_buf(16)),
   };
-  const { authKey, kek } = await deriveLoginKeys(spec.password, kdf);
+  const { authKey, kek } = await deriveLoginKeys(wanted.password, kdf);
   const vmk = sodium.randombytes_buf(32);
   const box = sodium.crypto_box_keypair();
   const keyPair = { publicKey: box.publicKey, privateKey: box.privateKey };
@@ -107,30 +107,30 @@ export async function addAccount(service: StandIn, spec: AccountSpec): Promise<A
     publicKey: encodeB64u(keyPair.publicKey),
   };
   const signKeyPair = await accountSignKeys(vmk);
-  const totpSecret = base32Decode(spec.totpSecret ?? randomBase32());
+  const totpSecret = base32Decode(wanted.totpSecret ?? randomBase32());
   const id = randomUUID();
   service.state.addAccount({
     id,
-    email: spec.email.toLowerCase(),
+    email: wanted.email.toLowerCase(),
     authKeyHash: hashAuthKey(authKey),
     record,
-    ...(spec.signKey ? { signPublicKey: encodeB64u(signKeyPair.publicKey) } : {}),
+    ...(wanted.signKey ? { signPublicKey: encodeB64u(signKeyPair.publicKey) } : {}),
     totpSecret,
-    needTotpSetup: spec.needTotpSetup ?? false,
-    phone: spec.phone ?? false,
-    phoneRequired: spec.phoneRequired ?? false,
-    phoneSignin: { mode: spec.phone ? "optional" : "off", policy: { phoneUsable: spec.phone ?? false } },
+    needTotpSetup: wanted.needTotpSetup ?? false,
+    phone: wanted.phone ?? false,
+    phoneRequired: wanted.phoneRequired ?? false,
+    phoneSignin: { mode: wanted.phone ? "optional" : "off", policy: { phoneUsable: wanted.phone ?? false } },
   });
   const canaries = service.canaries;
-  canaries.add(`${spec.email} master password`, spec.password);
-  canaries.add(`${spec.email} kek`, kek);
-  canaries.add(`${spec.email} vault master key`, vmk);
-  canaries.add(`${spec.email} account private key`, keyPair.privateKey);
-  canaries.add(`${spec.email} account signing secret`, signKeyPair.privateKey.slice(0, 32));
+  canaries.add(`${wanted.email} master password`, wanted.password);
+  canaries.add(`${wanted.email} kek`, kek);
+  canaries.add(`${wanted.email} vault master key`, vmk);
+  canaries.add(`${wanted.email} account private key`, keyPair.privateKey);
+  canaries.add(`${wanted.email} account signing secret`, signKeyPair.privateKey.slice(0, 32));
   return {
     id,
-    email: spec.email,
-    password: spec.password,
+    email: wanted.email,
+    password: wanted.password,
     kdf,
     authKey: encodeB64u(authKey),
     kek,

@@ -1,7 +1,7 @@
 // What tests and later route modules use of the stand-in.
 export { ManualClock, systemClock, type Clock } from "./clock";
 export { startStandIn, type StandIn, type StandInOptions } from "./server";
-export { addAccount, addDevice, accountSignKeys, deriveLoginKeys, type AccountFixture, type AccountSpec, type DeviceFixture, type DeviceKeys } from "./fixture";
+export { addAccount, addDevice, accountSignKeys, deriveLoginKeys, type AccountFixture, type AccountOptions, type DeviceFixture, type DeviceKeys } from "./fixture";
 export type { Fault, Hang } from "./faults";
 export type { Route, RouteModule, RouteContext, Reply } from "./route";
 export { ok, done, routeName } from "./route";
