@@ -123,10 +123,9 @@ export function checkBodyKind(route: Route, headers: IncomingHttpHeaders, body: 
       return undefined;
     case "json": {
       if (type !== "application/json" || (charset !== undefined && charset !== "utf-8")) fail(415, "bad_content_type");
-      let text: string;
       try {
-        text = new TextDecoder("utf-8", { fatal: true, ignoreBOM: true }).decode(body);
-        return JSON.parse(text);
+        // A byte-order mark is kept, so JSON.parse refuses it as any strict parser would.
+        return JSON.parse(new TextDecoder("utf-8", { fatal: true, ignoreBOM: true }).decode(body));
       } catch {
         return fail(400, "bad_json");
       }
