@@ -1,7 +1,8 @@
 #include "lib/documents/copy_area.hpp"
 
 #include <sys/stat.h>
-#include <time.h>
+
+#include <chrono>
 
 #include "platform/safe_files.hpp"
 
@@ -31,9 +32,11 @@ std::filesystem::path runtime_dir(const platform::Environment& env) {
 }
 
 ClockReading read_precise_clock() {
-  timespec now {};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  return {static_cast<std::int64_t>(now.tv_sec), static_cast<std::int64_t>(now.tv_nsec)};
+  // The system clock counts nanoseconds here; floor division keeps a reading before 1970 negative.
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  const auto seconds = std::chrono::floor<std::chrono::seconds>(since_epoch);
+  const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch - seconds);
+  return {static_cast<std::int64_t>(seconds.count()), static_cast<std::int64_t>(nanoseconds.count())};
 }
 
 std::string copy_folder_name(std::uint32_t process_id, ClockReading now) {

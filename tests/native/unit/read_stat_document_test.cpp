@@ -110,12 +110,16 @@ TEST(DocumentStatJson, Table) {
 
 TEST_F(ReadAndStat, StatReportsSizeAndTime) {
   write_file(folder / "doc.txt", std::string(1234, 'x'));
-  const timespec times[2] = {{0, UTIME_OMIT}, {1, 500'000'000}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, (folder / "doc.txt").c_str(), times, 0), 0);
+  using std::chrono::milliseconds;
+  fs::last_write_time(folder / "doc.txt",
+                      std::chrono::file_clock::from_sys(std::chrono::sys_time<milliseconds>(milliseconds(1500))));
   const CommandAnswer answer = stat(folder / "doc.txt");
   EXPECT_EQ(answer.kind, CommandAnswer::Kind::json);
   EXPECT_EQ(answer.payload, "[1234,1500]");
   EXPECT_EQ(stat(folder / "doc.txt").payload, answer.payload);  // nothing changed, same answer
+  fs::last_write_time(folder / "doc.txt",
+                      std::chrono::file_clock::from_sys(std::chrono::sys_time<milliseconds>(milliseconds(-5000))));
+  EXPECT_EQ(stat(folder / "doc.txt").payload, "[1234,0]");  // before 1970
 
   write_file(folder / "empty.txt", "");
   EXPECT_EQ(stat(folder / "empty.txt").payload.substr(0, 3), "[0,");
