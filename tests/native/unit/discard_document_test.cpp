@@ -3,9 +3,7 @@
 
 #include <chrono>
 
-#include "lib/documents/discard_document.hpp"
-#include "lib/documents/read_document.hpp"
-#include "lib/main_thread.hpp"
+#include "lib/documents/document_commands.hpp"
 #include "support/document_fixture.hpp"
 
 namespace {
@@ -127,8 +125,7 @@ TEST_F(DiscardDocument, RunsOnTheBlockingPool) {
   // The app's own pool, end to end: the answer comes once the folder is gone.
   const CommandAnswer answer = test::answer_of([&](const documents::BlockingRunner&, documents::AnswerSink sink) {
     documents::discard_document(path_request((folder / "copy.txt").native()), saved, env,
-                                [](std::function<void()> job) { corvanith::run_blocking(std::move(job)); },
-                                std::move(sink));
+                                documents::app_blocking_runner(), std::move(sink));
   });
   EXPECT_EQ(answer.payload, "null");
   EXPECT_FALSE(fs::exists(folder));
