@@ -5,14 +5,18 @@ import { ApiError } from "./api-error";
 import type { HttpClient } from "./http-client";
 import { REALTIME_MAX_DELAY_MS, REALTIME_MIN_DELAY_MS, realtimeAddress, reconnectDelay } from "./realtime-backoff";
 
+// Handler slots are compared with method (bivariant) rules, so sockets whose own event types are
+// richer (the DOM's MessageEvent and CloseEvent, those of the `ws` package) fit.
+type Handler<E> = { bivariant(event: E): void }["bivariant"];
+
 /** What the channel needs of a WebSocket: the web view's own, or the `ws` package's on Node. */
 export interface RealtimeSocket {
   readonly readyState: number;
   binaryType?: string;
-  onopen: ((event: unknown) => void) | null;
-  onmessage: ((event: { data: unknown }) => void) | null;
-  onclose: ((event: { code: number }) => void) | null;
-  onerror: ((event: unknown) => void) | null;
+  onopen: Handler<unknown> | null;
+  onmessage: Handler<{ data: unknown }> | null;
+  onclose: Handler<{ code: number }> | null;
+  onerror: Handler<unknown> | null;
   close(code?: number, reason?: string): void;
 }
 
