@@ -34,12 +34,19 @@ export async function signInSession(service: StandIn, account: AccountFixture, f
 
 // Registers the device (setting the account signing key when it is the first), takes its first
 // tokens, ends the cookie session and answers the authenticated client.
-export async function registeredDevice(service: StandIn, account: AccountFixture, name: string): Promise<SignedInDevice> {
+// The name is scanned for unless told otherwise: phone requests carry it in the clear, for the phone
+// to show who asks.
+export async function registeredDevice(
+  service: StandIn,
+  account: AccountFixture,
+  name: string,
+  { nameIsSecret = true }: { nameIsSecret?: boolean } = {},
+): Promise<SignedInDevice> {
   const { session, me, fetch } = await signInSession(service, account);
   const { deviceId, device } = await registerDevice(session, { vmk: account.vmk, me, platform: "desktop", name });
   service.canaries.add(`${name} box private key`, device.boxKeyPair.privateKey);
   service.canaries.add(`${name} signing seed`, device.signKeyPair.privateKey.slice(0, 32));
-  service.canaries.add(`${name} name`, name);
+  if (nameIsSecret) service.canaries.add(`${name} name`, name);
   const tokens = (await session.post(`/api/devices/${deviceId}/tokens`)) as TokenSet;
   await session.post("/api/logout");
   let stored = tokens;
