@@ -1,7 +1,13 @@
 // The realtime channel with a scripted socket, scripted ticket answers and injected timers.
 import { describe, expect, it } from "vitest";
 import { ApiError } from "./api-error";
-import { connectRealtime, messageKind, type RealtimeOptions, type RealtimeSocket } from "./realtime";
+import {
+  connectRealtime,
+  messageKind,
+  type RealtimeOptions,
+  type RealtimeSocket,
+  type RealtimeSocketConstructor,
+} from "./realtime";
 import { realtimeAddress, reconnectDelay } from "./realtime-backoff";
 
 class FakeSocket implements RealtimeSocket {
@@ -105,6 +111,9 @@ function harness(overrides: Partial<RealtimeOptions> = {}) {
   };
 }
 
+// The web view's own WebSocket must fit the option as it stands (checked when the pages type-check).
+const domSocketFits: typeof WebSocket extends RealtimeSocketConstructor ? true : never = true;
+
 describe("reconnectDelay", () => {
   it.each([
     // attempt, random, delay: d = min(60 000, 1 000 × 2^n); the wait is d/2 + random × d/2.
@@ -158,6 +167,7 @@ describe("messageKind", () => {
 
 describe("connectRealtime", () => {
   it("asks for a ticket, opens ws: with it, and turns hello into sync", async () => {
+    expect(domSocketFits).toBe(true);
     const h = harness({ deviceId: "dev-1" });
     connectRealtime(h.options);
     await h.settle();
