@@ -11,7 +11,11 @@ namespace corvanith::native {
 namespace {
 void* run_body(void* raw) {
   std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(raw));
-  (*body)();
+  // A thread that fails ends alone; the process and the other threads go on.
+  try {
+    (*body)();
+  } catch (...) {
+  }
   return nullptr;
 }
 }  // namespace

@@ -14,7 +14,13 @@ Json exchange_native_ask(const NativeContext& context, Json request) {
   Json payload = Json::object();
   payload["id"] = id;
   payload["msg"] = std::move(request);
-  const Result<void> emitted = context.events->emit_to_window(main_window_label, native_ask_event, payload);
+  // A sink that throws counts as a failed emit, so the entry is still removed below.
+  bool emitted = false;
+  try {
+    emitted = context.events->emit_to_window(main_window_label, native_ask_event, payload).ok();
+  } catch (...) {
+    emitted = false;
+  }
 
   std::optional<Json> answer;
   if (emitted) {

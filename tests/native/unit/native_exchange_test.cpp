@@ -91,6 +91,13 @@ TEST(NativeExchange, FailedEmitGivesLockedWithoutWaiting) {
   EXPECT_EQ(bench.waiting->pending_count(), 0u);
 }
 
+TEST(NativeExchange, ThrowingEmitCountsAsFailedAndLeavesNoEntry) {
+  Bench bench;
+  bench.window->on_emit = [](const Json&) { throw std::runtime_error("window gone"); };
+  EXPECT_EQ(exchange_native_ask(bench.context, Json::object()), locked);
+  EXPECT_EQ(bench.waiting->pending_count(), 0u);
+}
+
 TEST(NativeExchange, AnswerGivenDuringTheEmitIsTakenAtOnce) {
   Bench bench;
   bench.window->on_emit = [&](const Json& payload) {
