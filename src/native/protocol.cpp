@@ -18,8 +18,8 @@ std::optional<std::string> read_limited_line(int fd) {
   std::string line;
   char buffer[read_chunk_bytes];
   std::size_t allowance = max_line_bytes;
-  // One read at a time and only what still fits the allowance, so that nothing past the line
-  // feed or the limit is taken out of the socket into our hands.
+  // Each read asks for no more than the allowance, so nothing past the limit is taken out of the
+  // socket; bytes after the first line feed are dropped unlooked at.
   while (allowance > 0) {
     const std::size_t room = allowance < sizeof buffer ? allowance : sizeof buffer;
     const ReadOutcome got = read_some(fd, buffer, room);
