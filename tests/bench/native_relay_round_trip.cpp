@@ -5,7 +5,8 @@
 //               against the same server;
 //   start only: the same program given no message (it ends at once with status 1), which shows
 //               how much of the round trip is the process start itself.
-// Usage: bench_native_relay_round_trip [in-process rounds] [program rounds]
+// Usage: bench_native_relay_round_trip [in-process rounds] [program rounds] [program path]
+// (the program defaults to the corvanith built beside this bench).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -101,7 +102,8 @@ int main(int argc, char** argv) {
   report("in-process", times);
 
   const auto self = corvanith::native::own_program_path();
-  const std::string program = (std::filesystem::path(self.value()).parent_path() / "corvanith").string();
+  const std::string program =
+      argc > 3 ? std::string(argv[3]) : (std::filesystem::path(self.value()).parent_path() / "corvanith").string();
   times.clear();
   for (int i = 0; i < program_rounds; ++i) {
     const auto start = Clock::now();
