@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { CryptoError } from "../../crypto/errors";
 import { log2Big, passwordEntropyBits } from "./entropy";
 import { effLargeWordList, generatePassphrase, generatePassword, type GeneratorPolicy, type PasswordOptions } from "./index";
 import { drawPassword } from "./password";
@@ -12,6 +13,7 @@ async function failure(run: () => Promise<unknown>): Promise<{ name: string; cod
   try {
     await run();
   } catch (error) {
+    expect(error).toBeInstanceOf(CryptoError);
     const { name, code, message } = error as { name: string; code: string; message: string };
     return { name, code, message };
   }

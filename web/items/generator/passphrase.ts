@@ -1,4 +1,5 @@
-import { badOptions, sodiumReady } from "./crypto-deps";
+import { sodiumReady } from "../../crypto/sodium";
+import { badOptions } from "./bad-options";
 import { checkPolicy, type GeneratorPolicy } from "./policy";
 import type { UniformIndex } from "./uniform";
 import { effLargeWordList } from "./word-list";

@@ -1,5 +1,6 @@
 import { characterClasses, withoutLookAlikes } from "./character-classes";
-import { badOptions, sodiumReady } from "./crypto-deps";
+import { sodiumReady } from "../../crypto/sodium";
+import { badOptions } from "./bad-options";
 import { passwordEntropyBits } from "./entropy";
 import { checkPolicy, type GeneratorPolicy } from "./policy";
 import type { UniformIndex } from "./uniform";

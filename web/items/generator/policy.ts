@@ -1,5 +1,5 @@
 import { characterClassNames, type CharacterClassName } from "./character-classes";
-import { badOptions } from "./crypto-deps";
+import { badOptions } from "./bad-options";
 
 /** The parts of an organisation's policy the generator honours; other members are ignored. */
 export interface GeneratorPolicy {
