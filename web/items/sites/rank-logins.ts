@@ -1,5 +1,5 @@
 import { itemUris } from "../model/migrate";
-import type { AnyItemValue } from "../model/item-value";
+import type { AnyItemValue, SiteRule } from "../model/item-value";
 import { readPage, ruleTier, type MatchTier } from "./rule-match";
 
 export type TierLabel = "host" | "near" | "domain";
@@ -10,6 +10,20 @@ export interface RankedLogin<T> {
 }
 
 const collator = new Intl.Collator();
+
+// A format-1 login's rule is made from its `url` on every call; keep it with the value so that
+// its reading is kept too.
+const derivedRules = new WeakMap<AnyItemValue, SiteRule[]>();
+
+function rulesOf(value: AnyItemValue): SiteRule[] {
+  if (value.v !== undefined) return itemUris(value);
+  let rules = derivedRules.get(value);
+  if (rules === undefined) {
+    rules = itemUris(value);
+    derivedRules.set(value, rules);
+  }
+  return rules;
+}
 
 function label(tier: MatchTier): TierLabel {
   return tier <= 2 ? "host" : tier === 2.5 ? "near" : "domain";
@@ -22,7 +36,7 @@ export function rankLogins<T extends { value: AnyItemValue }>(items: Iterable<T>
   const hits: { it: T; tier: MatchTier; favourite: boolean }[] = [];
   for (const it of items) {
     let best: MatchTier | null = null;
-    for (const rule of itemUris(it.value)) {
+    for (const rule of rulesOf(it.value)) {
       const tier = ruleTier(rule, page);
       if (tier !== null && (best === null || tier < best)) best = tier;
       if (best === 0) break;

@@ -8,34 +8,42 @@ export type MatchTier = 0 | 1 | 2 | 2.5 | 3;
 const kindTier = { exact: 0, startsWith: 1, regex: 1, host: 2, domain: 3 } as const;
 
 /**
- * Memoised readings: one page is matched against every stored rule, and the same rule texts come
- * back for every page, so each text is parsed (and each pattern compiled) once. The caches are
- * dropped whole when they grow large; that only costs a re-parse.
+ * What matching learnt about one stored rule, kept beside the rule object: a page is matched
+ * against every rule of the vault, and the same rules come back for the next page, so each is
+ * parsed (and each pattern compiled) once. Keyed weakly, so nothing outlives the vault view that
+ * holds the items (decrypted site addresses must not linger after a lock).
  */
-const cacheLimit = 100_000;
-const addresses = new Map<string, Address | null>();
-const patterns = new Map<string, RegExp | null>();
-const sites = new Map<string, string>();
-
-function cached<V>(cache: Map<string, V>, key: string, make: (key: string) => V): V {
-  const hit = cache.get(key);
-  if (hit !== undefined || cache.has(key)) return hit as V;
-  if (cache.size >= cacheLimit) cache.clear();
-  const value = make(key);
-  cache.set(key, value);
-  return value;
+interface RuleReading {
+  address?: Address | null;
+  site?: string;
+  pattern?: RegExp | null;
 }
 
-export const readRuleAddress = (text: string): Address | null => cached(addresses, text, readAddress);
+const readings = new WeakMap<SiteRule, RuleReading>();
 
-const cachedSiteOf = (hostname: string): string => cached(sites, hostname, siteOf);
-
-function compile(source: string): RegExp | null {
-  try {
-    return new RegExp(source);
-  } catch {
-    return null;
+function readingOf(rule: SiteRule): RuleReading {
+  let reading = readings.get(rule);
+  if (reading === undefined) {
+    reading = {};
+    readings.set(rule, reading);
   }
+  return reading;
+}
+
+function ruleAddress(rule: SiteRule, reading: RuleReading): Address | null {
+  if (reading.address === undefined) reading.address = readAddress(rule.uri);
+  return reading.address;
+}
+
+function rulePattern(rule: SiteRule, reading: RuleReading): RegExp | null {
+  if (reading.pattern === undefined) {
+    try {
+      reading.pattern = new RegExp(rule.uri);
+    } catch {
+      reading.pattern = null;
+    }
+  }
+  return reading.pattern;
 }
 
 /** A page read once for matching against many rules. */
@@ -49,7 +57,7 @@ export interface Page extends Address {
 export function readPage(pageAddress: string): Page | null {
   const address = readAddress(pageAddress);
   if (address === null) return null;
-  const site = address.web ? cachedSiteOf(address.hostname) : "";
+  const site = address.web ? siteOf(address.hostname) : "";
   // An IP address may be spelt many ways (127.1, 0x7f.0.0.1), so only names give a needle.
   const named = address.web && !isIpAddress(address.hostname);
   return { ...address, site, siteNeedle: named ? site : null, hostNeedle: named ? address.hostname : null };
@@ -72,16 +80,17 @@ export function ruleTier(rule: SiteRule, page: Page | null): MatchTier | null {
   if (match === "never" || page === null) return null;
   if (!page.web) {
     if (match === "startsWith" || match === "regex") return null;
-    const own = readRuleAddress(rule.uri);
+    const own = ruleAddress(rule, readingOf(rule));
     return own !== null && !own.web && own.href === page.href ? kindTier[match] : null;
   }
   if (match === "regex") {
-    const pattern = cached(patterns, rule.uri, compile);
+    const pattern = rulePattern(rule, readingOf(rule));
     return pattern !== null && pattern.test(page.href) ? kindTier.regex : null;
   }
   // Exact, starts-with and host matches all need the page's very host name in the rule.
   if (cannotHold(rule.uri, match === "domain" ? page.siteNeedle : page.hostNeedle)) return null;
-  const own = readRuleAddress(rule.uri);
+  const reading = readingOf(rule);
+  const own = ruleAddress(rule, reading);
   if (own === null) return null;
   // A rule saved for https never fills a page served over plain http.
   if (own.protocol === "https:" && page.protocol === "http:") return null;
@@ -92,9 +101,11 @@ export function ruleTier(rule: SiteRule, page: Page | null): MatchTier | null {
       return page.href.startsWith(own.href) ? kindTier.startsWith : null;
     case "host":
       return own.web && own.host === page.host ? kindTier.host : null;
-    default:
+    default: {
       if (!own.web) return own.href === page.href ? kindTier.domain : null;
-      return cachedSiteOf(own.hostname) === page.site ? refine(own.hostname, page.hostname) : null;
+      reading.site ??= siteOf(own.hostname);
+      return reading.site === page.site ? refine(own.hostname, page.hostname) : null;
+    }
   }
 }
 
