@@ -46,6 +46,24 @@ function totpFailure(run: () => unknown): string {
   throw new Error("expected a TotpError");
 }
 
+describe("every reading failure", () => {
+  // One row per message, each through the entry point a user's text reaches first.
+  it.each([
+    ["The secret is not base32", "JBSWY3D1"],
+    ["Not an otpauth URI", "otpauth://[bad"],
+    ["Only time-based (totp) codes are supported", "otpauth://hotp/x?secret=AA&counter=1"],
+    ["Unknown algorithm SHA3", "otpauth://totp/x?secret=AA&algorithm=sha3"],
+    ["Digits must be 6, 7 or 8", "otpauth://totp/x?secret=AA&digits=10"],
+    ["Bad period", "otpauth://totp/x?secret=AA&period=-30"],
+    ["Not a Google Authenticator export link", "otpauth-migration:offline?data=CgA"],
+    ["The export link has no data", "otpauth-migration://offline?data="],
+    ["The export link is damaged", exportLinks.truncated],
+    ["Nothing to add", "\n \r\n\t\n"],
+  ])("%s", (message, text) => {
+    expect(totpFailure(() => parseCodeImport(text))).toBe(message);
+  });
+});
+
 describe("one-time codes", () => {
   it.each(rfc6238)("reproduces RFC 6238 at T = $seconds", (row) => {
     for (const algorithm of ["SHA1", "SHA256", "SHA512"] as const) {
