@@ -1,3 +1,4 @@
+import type { CodeValue } from "./authenticator";
 import { base32Encode } from "./base32";
 import { parseGoogleExport, type ExportBatch, type ImportedAccount } from "./google-export";
 import { buildOtpauthUri, parseOtpauth, startsWithOtpauth } from "./otpauth";
@@ -46,7 +47,7 @@ export function normalisedSecret(totp: string): string | undefined {
 
 /** What duplicate checks need of a vault item. */
 export interface ItemWithCode {
-  value: { totp?: string };
+  value: CodeValue;
   error?: string;
 }
 

@@ -76,7 +76,8 @@ function cannotHold(text: string, needle: string | null): boolean {
 
 /** The tier at which one rule matches a page already read, or null when it does not match. */
 export function ruleTier(rule: SiteRule, page: Page | null): MatchTier | null {
-  const match = rule.match ?? "domain";
+  // A missing (or unknown) kind counts as a domain rule, as the normaliser would make it.
+  const match = rule.match === "never" || Object.hasOwn(kindTier, rule.match) ? rule.match : "domain";
   if (match === "never" || page === null) return null;
   if (!page.web) {
     if (match === "startsWith" || match === "regex") return null;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { normaliseItem } from "../model/normalise";
-import type { SiteMatch } from "../model/item-value";
+import type { SiteMatch, SiteRule } from "../model/item-value";
 import { matchLogins, rankLogins, readAddress, ruleMatches, siteOf } from "./index";
 
 describe("siteOf", () => {
@@ -127,6 +127,17 @@ describe("rule matching", () => {
     expect(ruleMatches(rule, page)).toBe(tier !== null);
     const item = { value: normaliseItem({ v: 2, type: "login", title: "x", uris: [{ uri, match }] }) };
     expect(rankLogins([item], page).map((r) => r.tier)).toEqual(tier === null ? [] : [tier]);
+  });
+});
+
+describe("rules not normalised", () => {
+  it("reads a missing or unknown kind as a domain rule", () => {
+    for (const match of [undefined, "Exact", "toString"]) {
+      const rule = { uri: "myapp://x", match } as unknown as SiteRule;
+      expect(ruleMatches(rule, "myapp://x")).toBe(true);
+      expect(ruleMatches(rule, "myapp://y")).toBe(false);
+      expect(ruleMatches({ ...rule, uri: "example.com" }, "https://www.example.com/")).toBe(true);
+    }
   });
 });
 
