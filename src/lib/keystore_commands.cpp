@@ -50,7 +50,9 @@ Result<Json> run_keystore_call(KeystoreWorker worker, std::chrono::milliseconds 
   auto channel = std::make_shared<std::promise<Result<Json>>>();
   auto answer = channel->get_future();
   try {
-    std::thread([channel, worker = std::move(worker)]() {
+    // The worker holds the only reference to the channel, so a worker that dies unanswered
+    // breaks it and the wait ends at once.
+    std::thread([channel = std::move(channel), worker = std::move(worker)]() {
       try {
         channel->set_value(worker());
       } catch (...) {
