@@ -10,6 +10,9 @@
 
 namespace corvanith::store {
 
+// The store's file, in the roaming application-data folder.
+inline constexpr const char* state_file_name = "state.json";
+
 struct Store {
   Store(std::filesystem::path file, std::shared_ptr<platform::SecretService> keyring_service)
       : path(std::move(file)), keyring(std::move(keyring_service)) {}
