@@ -30,8 +30,8 @@ std::string keystore_target(std::string_view service) {
   return std::string(keystore_user) + "." + std::string(service);
 }
 
-const platform::SecretSchemaSpec& keystore_schema() {
-  static const platform::SecretSchemaSpec schema{std::string(identity::app_identifier) + ".Credential",
+const platform::SecretSchemaDefinition& keystore_schema() {
+  static const platform::SecretSchemaDefinition schema{std::string(identity::app_identifier) + ".Credential",
                                                  {"target", "user"}};
   return schema;
 }

@@ -42,7 +42,7 @@ using KeystoreWorker = std::function<Result<Json>()>;
 Result<Json> run_keystore_call(KeystoreWorker worker, std::chrono::milliseconds bound);
 
 std::string keystore_target(std::string_view service);
-const platform::SecretSchemaSpec& keystore_schema();
+const platform::SecretSchemaDefinition& keystore_schema();
 Result<Json> keystore_get_worker(platform::SecretService& secrets, const std::string& target);
 Result<Json> keystore_set_worker(platform::SecretService& secrets, const std::string& target, const std::string& value);
 Result<Json> keystore_remove_worker(platform::SecretService& secrets, const std::string& target);

@@ -36,7 +36,7 @@ class SecretText {
 void wipe_text(std::string& text) noexcept;
 
 // What the store's items are looked up by: a schema name and the attribute names it allows.
-struct SecretSchemaSpec {
+struct SecretSchemaDefinition {
   std::string name;
   std::vector<std::string> attributes;
 };
@@ -80,17 +80,17 @@ class SecretService {
 
   // The first item of the schema whose attributes include `match`, unlocked if it was locked; none
   // when no item matches. A matching item that stays locked is an `unreachable` error, never none.
-  virtual SecretReply<std::optional<StoredSecret>> find(const SecretSchemaSpec& schema,
+  virtual SecretReply<std::optional<StoredSecret>> find(const SecretSchemaDefinition& schema,
                                                         const SecretAttributes& match) = 0;
 
   // Puts `secret` into the first item matching `match`, keeping that item's label and attributes;
   // when none exists, creates one in the default collection with `label` and `attributes`.
-  virtual SecretReply<Done> store(const SecretSchemaSpec& schema, const SecretAttributes& match,
+  virtual SecretReply<Done> store(const SecretSchemaDefinition& schema, const SecretAttributes& match,
                                   const SecretAttributes& attributes, const std::string& label,
                                   std::string_view secret) = 0;
 
   // Deletes every item matching `match`; none existing is no error.
-  virtual SecretReply<Done> remove(const SecretSchemaSpec& schema, const SecretAttributes& match) = 0;
+  virtual SecretReply<Done> remove(const SecretSchemaDefinition& schema, const SecretAttributes& match) = 0;
 };
 
 // The Secret Service of the session bus, through libsecret. Each call connects anew when the

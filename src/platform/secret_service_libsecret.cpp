@@ -81,12 +81,12 @@ class ErrorBox {
   GError* error_ = nullptr;
 };
 
-SchemaPtr make_schema(const SecretSchemaSpec& spec) {
+SchemaPtr make_schema(const SecretSchemaDefinition& definition) {
   HashPtr types(g_hash_table_new(g_str_hash, g_str_equal));
-  for (const auto& name : spec.attributes) {
+  for (const auto& name : definition.attributes) {
     g_hash_table_insert(types.get(), const_cast<char*>(name.c_str()), GINT_TO_POINTER(SECRET_SCHEMA_ATTRIBUTE_STRING));
   }
-  return SchemaPtr(secret_schema_newv(spec.name.c_str(), SECRET_SCHEMA_NONE, types.get()));
+  return SchemaPtr(secret_schema_newv(definition.name.c_str(), SECRET_SCHEMA_NONE, types.get()));
 }
 
 // A table that borrows the map's strings; it must not outlive `attributes`.
@@ -117,11 +117,11 @@ SecretError locked_error() {
 
 class LibsecretService final : public platform::SecretService {
  public:
-  SecretReply<std::optional<StoredSecret>> find(const SecretSchemaSpec& spec, const SecretAttributes& match) override {
+  SecretReply<std::optional<StoredSecret>> find(const SecretSchemaDefinition& definition, const SecretAttributes& match) override {
     ErrorBox error;
     auto service = connect(error);
     if (!service) return error.take(SecretError::Kind::unreachable);
-    auto schema = make_schema(spec);
+    auto schema = make_schema(definition);
     auto items = search(service.get(), schema.get(), match, SECRET_SEARCH_LOAD_SECRETS, error);
     if (error.set()) return error.take(SecretError::Kind::failure);
     if (!items) return std::optional<StoredSecret>{};
@@ -136,13 +136,13 @@ class LibsecretService final : public platform::SecretService {
     return std::optional<StoredSecret>(StoredSecret{attributes_of(item), SecretText(text)});
   }
 
-  SecretReply<Done> store(const SecretSchemaSpec& spec, const SecretAttributes& match,
+  SecretReply<Done> store(const SecretSchemaDefinition& definition, const SecretAttributes& match,
                           const SecretAttributes& attributes, const std::string& label,
                           std::string_view secret) override {
     ErrorBox error;
     auto service = connect(error);
     if (!service) return error.take(SecretError::Kind::unreachable);
-    auto schema = make_schema(spec);
+    auto schema = make_schema(definition);
     auto items = search(service.get(), schema.get(), match, SECRET_SEARCH_NONE, error);
     if (error.set()) return error.take(SecretError::Kind::failure);
     ValuePtr value(secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
@@ -162,11 +162,11 @@ class LibsecretService final : public platform::SecretService {
     return Done{};
   }
 
-  SecretReply<Done> remove(const SecretSchemaSpec& spec, const SecretAttributes& match) override {
+  SecretReply<Done> remove(const SecretSchemaDefinition& definition, const SecretAttributes& match) override {
     ErrorBox error;
     auto service = connect(error);
     if (!service) return error.take(SecretError::Kind::unreachable);
-    auto schema = make_schema(spec);
+    auto schema = make_schema(definition);
     auto items = search(service.get(), schema.get(), match, SECRET_SEARCH_ALL, error);
     if (error.set()) return error.take(SecretError::Kind::failure);
     for (GList* node = items.get(); node; node = node->next) {

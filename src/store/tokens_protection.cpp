@@ -99,8 +99,8 @@ std::optional<SealedParts> split_sealed(std::string_view sealed) {
 
 }  // namespace
 
-const platform::SecretSchemaSpec& tokens_key_schema() {
-  static const platform::SecretSchemaSpec schema{std::string(identity::app_identifier) + ".StoredTokenKey",
+const platform::SecretSchemaDefinition& tokens_key_schema() {
+  static const platform::SecretSchemaDefinition schema{std::string(identity::app_identifier) + ".StoredTokenKey",
                                                  {"application"}};
   return schema;
 }

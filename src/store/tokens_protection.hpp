@@ -27,7 +27,7 @@ struct OpenedTokens {
 OpenedTokens open_tokens(platform::SecretService& keyring, std::string_view sealed);
 
 // The keyring item that holds the key.
-const platform::SecretSchemaSpec& tokens_key_schema();
+const platform::SecretSchemaDefinition& tokens_key_schema();
 platform::SecretAttributes tokens_key_attributes();
 
 }  // namespace corvanith::store

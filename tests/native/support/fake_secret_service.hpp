@@ -22,7 +22,7 @@ class FakeSecretService final : public platform::SecretService {
     std::string secret;
   };
 
-  platform::SecretReply<std::optional<platform::StoredSecret>> find(const platform::SecretSchemaSpec& schema,
+  platform::SecretReply<std::optional<platform::StoredSecret>> find(const platform::SecretSchemaDefinition& schema,
                                                                     const platform::SecretAttributes& match) override {
     std::unique_lock guard(mutex_);
     if (auto error = enter(guard)) return *error;
@@ -35,7 +35,7 @@ class FakeSecretService final : public platform::SecretService {
         platform::StoredSecret{item->attributes, platform::SecretText(item->secret)});
   }
 
-  platform::SecretReply<platform::Done> store(const platform::SecretSchemaSpec& schema,
+  platform::SecretReply<platform::Done> store(const platform::SecretSchemaDefinition& schema,
                                               const platform::SecretAttributes& match,
                                               const platform::SecretAttributes& attributes, const std::string& label,
                                               std::string_view secret) override {
@@ -49,7 +49,7 @@ class FakeSecretService final : public platform::SecretService {
     return platform::Done{};
   }
 
-  platform::SecretReply<platform::Done> remove(const platform::SecretSchemaSpec& schema,
+  platform::SecretReply<platform::Done> remove(const platform::SecretSchemaDefinition& schema,
                                                const platform::SecretAttributes& match) override {
     std::unique_lock guard(mutex_);
     if (auto error = enter(guard)) return *error;
@@ -89,7 +89,7 @@ class FakeSecretService final : public platform::SecretService {
   }
 
  private:
-  static bool matches(const Item& item, const platform::SecretSchemaSpec& schema,
+  static bool matches(const Item& item, const platform::SecretSchemaDefinition& schema,
                       const platform::SecretAttributes& match) {
     if (item.schema != schema.name) return false;
     for (const auto& [name, value] : match) {
@@ -99,7 +99,7 @@ class FakeSecretService final : public platform::SecretService {
     return true;
   }
 
-  Item* first(const platform::SecretSchemaSpec& schema, const platform::SecretAttributes& match) {
+  Item* first(const platform::SecretSchemaDefinition& schema, const platform::SecretAttributes& match) {
     for (auto& item : items_) {
       if (matches(item, schema, match)) return &item;
     }
