@@ -142,7 +142,9 @@ OpenedTokens open_tokens(platform::SecretService& keyring, std::string_view seal
     if (found.error().kind == platform::SecretError::Kind::bad_encoding) return {Outcome::dropped, nullptr};
     return {Outcome::kept, nullptr};
   }
-  if (!found.value()) return {Outcome::dropped, nullptr};
+  // A keyring may hide the items of a locked database instead of listing them locked, so a
+  // missing key proves nothing about the text.
+  if (!found.value()) return {Outcome::kept, nullptr};
   KeyHolder holder;
   if (!decode_key(found.value()->secret.view(), holder.key)) return {Outcome::dropped, nullptr};
 

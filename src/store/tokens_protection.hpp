@@ -17,7 +17,8 @@ Result<std::string> seal_tokens(platform::SecretService& keyring, const Json& va
 struct OpenedTokens {
   enum class Outcome {
     opened,  // `value` holds the plain value
-    kept,    // the keyring could not be asked: the protected text stays as it stands
+    kept,    // the key cannot be had now (no keyring, a locked one, or no key item in it): the
+             // protected text stays as it stands, since the key may come back
     dropped  // the text is damaged or was protected under another key: it can never be opened
   };
   Outcome outcome;

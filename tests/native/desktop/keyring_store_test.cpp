@@ -109,15 +109,29 @@ TEST(RealKeyringTokens, ProtectedUnderAKeyCreatedInTheKeyring) {
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_EQ(keys[0].secret.size(), 44u);  // 32 bytes in padded base64
 
-  // Without its key the protected text reads as absent and the rest of the store stays.
+  // Without its key the protected text reads as absent, the rest of the store stays, and the
+  // text is kept for a key that may come back.
   corvanith::store::OpenedTokens::Outcome outcome{};
   {
     auto keyring = corvanith::platform::make_session_secret_service();
     ASSERT_TRUE(keyring->remove(corvanith::store::tokens_key_schema(), corvanith::store::tokens_key_attributes()).ok());
     outcome = corvanith::store::open_tokens(*keyring, parse_json_strict(read_file(store.path))->at("tokens").get<std::string>()).outcome;
   }
-  EXPECT_EQ(outcome, corvanith::store::OpenedTokens::Outcome::dropped);
+  EXPECT_EQ(outcome, corvanith::store::OpenedTokens::Outcome::kept);
   EXPECT_EQ(corvanith::store_get(store, {"tokens", "x"}), (Json{{"x", 1}}));
+  const auto before = parse_json_strict(read_file(store.path))->at("tokens");
+  ASSERT_TRUE(corvanith::store_set(store, Json{{"y", 2}}).ok());
+  EXPECT_EQ(parse_json_strict(read_file(store.path))->at("tokens"), before);
+
+  // A key of another user's keyring (a new one here) can never open it: then it is dropped.
+  ASSERT_TRUE(corvanith::store_set(store, Json{{"tokens", "other"}}).ok());
+  auto copied = *parse_json_strict(read_file(store.path));
+  copied["tokens"] = before;
+  corvanith::testing_support::write_file(store.path, corvanith::to_compact_json(copied));
+  EXPECT_EQ(corvanith::store_get(store, {"tokens", "x"}), (Json{{"x", 1}}));
+  ASSERT_TRUE(corvanith::store_set(store, Json{{"z", 3}}).ok());
+  EXPECT_FALSE(parse_json_strict(read_file(store.path))->contains("tokens"));
+
 }
 
 // --- no Secret Service on the bus ------------------------------------------------------------------

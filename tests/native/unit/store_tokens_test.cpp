@@ -123,7 +123,6 @@ INSTANTIATE_TEST_SUITE_P(
                    (void)corvanith::store::seal_tokens(k, Json(1));  // a new, different key
                    return sealed;
                  }},
-        DeadCase{"key_gone", [](const std::string& sealed, FakeSecretService& k) { k.clear(); return sealed; }},
         DeadCase{"damaged_ciphertext", [](const std::string& sealed, FakeSecretService&) { return flip_last_char(sealed); }},
         DeadCase{"not_our_form", [](const std::string&, FakeSecretService&) { return std::string("AQAAANCMnd8BFdERjHoAwE"); }},
         DeadCase{"empty", [](const std::string&, FakeSecretService&) { return std::string(); }},
@@ -141,6 +140,20 @@ INSTANTIATE_TEST_SUITE_P(
                    return sealed;
                  }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TokensFixture, MissingKeyReadsAsAbsentButKeepsTheText) {
+  ASSERT_TRUE(store_set(store, Json{{"tokens", tokens}, {"x", 1}}).ok());
+  const std::string sealed = sealed_in_file();
+  const auto key = keyring->items();
+  keyring->clear();
+  EXPECT_EQ(store_get(store, {"tokens", "x"}), (Json{{"x", 1}}));
+  ASSERT_TRUE(store_set(store, Json{{"y", 2}}).ok());
+  EXPECT_EQ(sealed_in_file(), sealed);
+  EXPECT_TRUE(keyring->items().empty());  // no key was made just to read
+
+  for (const auto& item : key) keyring->put(item);
+  EXPECT_EQ(store_get(store, {"tokens"}), (Json{{"tokens", tokens}}));
+}
 
 TEST_F(TokensFixture, DamagedTextIsDroppedWithoutAskingTheKeyring) {
   write_file(store.path, R"({"tokens":"garbage","x":1})");
