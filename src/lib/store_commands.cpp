@@ -14,10 +14,12 @@ bool lists(const std::vector<std::string>& keys, const std::string& key) {
 
 }  // namespace
 
-Json store_get(store::Store& store, const std::vector<std::string>& keys) {
+Result<Json> store_get(store::Store& store, const std::vector<std::string>& keys) {
   std::lock_guard guard(store.lock);
   auto map = store::load_store_map(store.path);
-  if (lists(keys, store::tokens_member)) store::open_sealed_tokens(map, *store.keyring);
+  if (lists(keys, store::tokens_member)) {
+    if (auto opened = store::open_sealed_tokens(map, *store.keyring); !opened) return fail(opened.error());
+  }
   Json answer = Json::object();
   for (const auto& key : keys) {
     if (const auto found = map.members.find(key); found != map.members.end()) answer[key] = *found;

@@ -12,8 +12,10 @@
 namespace corvanith {
 
 // The listed keys that the file holds, with their values; the keyring is asked only when
-// "tokens" is listed, so start-up can read "nativeHost" without it.
-Json store_get(store::Store& store, const std::vector<std::string>& keys);
+// "tokens" is listed, so start-up can read "nativeHost" without it. Fails only when "tokens" is
+// listed, stored, and the keyring that holds its key cannot be asked: answering it absent would
+// look like a lost sign-in to the caller.
+Result<Json> store_get(store::Store& store, const std::vector<std::string>& keys);
 
 // Adds or replaces every member of `items` (a JSON object).
 Result<Json> store_set(store::Store& store, const Json& items);

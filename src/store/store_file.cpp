@@ -114,8 +114,8 @@ StoreMap load_store_map(const std::filesystem::path& path) {
   return map;
 }
 
-void open_sealed_tokens(StoreMap& map, platform::SecretService& keyring) {
-  if (!map.sealed_tokens) return;
+Result<void> open_sealed_tokens(StoreMap& map, platform::SecretService& keyring) {
+  if (!map.sealed_tokens) return {};
   auto opened = open_tokens(keyring, *map.sealed_tokens);
   switch (opened.outcome) {
     case OpenedTokens::Outcome::opened:
@@ -125,9 +125,12 @@ void open_sealed_tokens(StoreMap& map, platform::SecretService& keyring) {
     case OpenedTokens::Outcome::dropped:
       map.sealed_tokens.reset();
       break;
-    case OpenedTokens::Outcome::kept:
+    case OpenedTokens::Outcome::no_key:
       break;
+    case OpenedTokens::Outcome::unreachable:
+      return fail(opened.error);
   }
+  return {};
 }
 
 void drop_dead_tokens(StoreMap& map, platform::SecretService& keyring) {

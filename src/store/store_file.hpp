@@ -24,9 +24,10 @@ struct StoreMap {
 // Does not touch the keyring.
 StoreMap load_store_map(const std::filesystem::path& path);
 
-// Replaces a protected `tokens` by its plain value, or drops it when it can never be opened. When
-// the keyring cannot be asked the protected text stays, and the key reads as absent.
-void open_sealed_tokens(StoreMap& map, platform::SecretService& keyring);
+// Replaces a protected `tokens` by its plain value, or drops it when it can never be opened.
+// When the keyring holds no key the protected text stays and the key reads as absent; when the
+// keyring cannot be asked the text stays too and the answer is the keyring's error text.
+Result<void> open_sealed_tokens(StoreMap& map, platform::SecretService& keyring);
 
 // Drops a protected `tokens` that can never be opened; one that opens stays as it stands.
 void drop_dead_tokens(StoreMap& map, platform::SecretService& keyring);

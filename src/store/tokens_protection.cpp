@@ -134,19 +134,19 @@ OpenedTokens open_tokens(platform::SecretService& keyring, std::string_view seal
   ensure_sodium();
   // A damaged text is dropped without asking the keyring.
   auto parts = split_sealed(sealed);
-  if (!parts) return {Outcome::dropped, nullptr};
+  if (!parts) return {Outcome::dropped};
 
   auto found = keyring.find(tokens_key_schema(), tokens_key_attributes());
   if (!found.ok()) {
     // Only a keyring that answered can prove the text unreadable; anything else keeps it.
-    if (found.error().kind == platform::SecretError::Kind::bad_encoding) return {Outcome::dropped, nullptr};
-    return {Outcome::kept, nullptr};
+    if (found.error().kind == platform::SecretError::Kind::bad_encoding) return {Outcome::dropped};
+    return {Outcome::unreachable, nullptr, keyring_error_text(found.error())};
   }
   // A keyring may hide the items of a locked database instead of listing them locked, so a
   // missing key proves nothing about the text.
-  if (!found.value()) return {Outcome::kept, nullptr};
+  if (!found.value()) return {Outcome::no_key};
   KeyHolder holder;
-  if (!decode_key(found.value()->secret.view(), holder.key)) return {Outcome::dropped, nullptr};
+  if (!decode_key(found.value()->secret.view(), holder.key)) return {Outcome::dropped};
 
   std::string plain(parts->ciphertext.size() - crypto_aead_xchacha20poly1305_ietf_ABYTES, '\0');
   unsigned long long size = 0;
@@ -154,11 +154,11 @@ OpenedTokens open_tokens(platform::SecretService& keyring, std::string_view seal
       reinterpret_cast<unsigned char*>(plain.data()), &size, nullptr, parts->ciphertext.data(),
       parts->ciphertext.size(), reinterpret_cast<const unsigned char*>(associated_data.data()),
       associated_data.size(), parts->nonce.data(), holder.key.data());
-  if (opened != 0) return {Outcome::dropped, nullptr};
+  if (opened != 0) return {Outcome::dropped};
   plain.resize(size);
   auto value = parse_json_strict(plain);
   platform::wipe_text(plain);
-  if (!value) return {Outcome::dropped, nullptr};
+  if (!value) return {Outcome::dropped};
   return {Outcome::opened, std::move(*value)};
 }
 

@@ -17,12 +17,15 @@ Result<std::string> seal_tokens(platform::SecretService& keyring, const Json& va
 struct OpenedTokens {
   enum class Outcome {
     opened,  // `value` holds the plain value
-    kept,    // the key cannot be had now (no keyring, a locked one, or no key item in it): the
-             // protected text stays as it stands, since the key may come back
-    dropped  // the text is damaged or was protected under another key: it can never be opened
+    unreachable,  // the keyring cannot be asked (none on the bus, locked, failing): the protected
+                  // text stays as it stands, and `error` says why
+    no_key,       // the keyring holds no key: the text stays (a keyring may hide the items of a
+                  // locked database), and reads as absent
+    dropped       // the text is damaged or was protected under another key: it can never be opened
   };
   Outcome outcome;
-  Json value;
+  Json value = nullptr;
+  std::string error = {};
 };
 
 OpenedTokens open_tokens(platform::SecretService& keyring, std::string_view sealed);

@@ -25,6 +25,12 @@ Json answer_of(const corvanith::Result<Json>& answer) {
   return answer.ok() ? Json{{"ok", answer.value()}} : Json{{"error", answer.error()}};
 }
 
+// The answer of store_get: its object, or {"error": text}.
+Json got(Store& store, const std::vector<std::string>& keys) {
+  auto answer = corvanith::store_get(store, keys);
+  return answer.ok() ? answer.value() : Json{{"error", answer.error()}};
+}
+
 bool plaintext_in(const std::filesystem::path& folder) {
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     const auto bytes = read_file(entry.path());
@@ -103,7 +109,7 @@ TEST(RealKeyringTokens, ProtectedUnderAKeyCreatedInTheKeyring) {
   Store store(temp.path() / "state.json", corvanith::platform::make_session_secret_service());
   ASSERT_TRUE(corvanith::store_set(store, Json{{"tokens", tokens}, {"x", 1}}).ok());
   EXPECT_FALSE(plaintext_in(temp.path()));
-  EXPECT_EQ(corvanith::store_get(store, {"tokens", "x"}), (Json{{"tokens", tokens}, {"x", 1}}));
+  EXPECT_EQ(got(store, {"tokens", "x"}), (Json{{"tokens", tokens}, {"x", 1}}));
 
   const auto keys = keyring_items(corvanith::store::tokens_key_schema().name, corvanith::store::tokens_key_attributes());
   ASSERT_EQ(keys.size(), 1u);
@@ -117,8 +123,8 @@ TEST(RealKeyringTokens, ProtectedUnderAKeyCreatedInTheKeyring) {
     ASSERT_TRUE(keyring->remove(corvanith::store::tokens_key_schema(), corvanith::store::tokens_key_attributes()).ok());
     outcome = corvanith::store::open_tokens(*keyring, parse_json_strict(read_file(store.path))->at("tokens").get<std::string>()).outcome;
   }
-  EXPECT_EQ(outcome, corvanith::store::OpenedTokens::Outcome::kept);
-  EXPECT_EQ(corvanith::store_get(store, {"tokens", "x"}), (Json{{"x", 1}}));
+  EXPECT_EQ(outcome, corvanith::store::OpenedTokens::Outcome::no_key);
+  EXPECT_EQ(got(store, {"tokens", "x"}), (Json{{"x", 1}}));
   const auto before = parse_json_strict(read_file(store.path))->at("tokens");
   ASSERT_TRUE(corvanith::store_set(store, Json{{"y", 2}}).ok());
   EXPECT_EQ(parse_json_strict(read_file(store.path))->at("tokens"), before);
@@ -128,7 +134,7 @@ TEST(RealKeyringTokens, ProtectedUnderAKeyCreatedInTheKeyring) {
   auto copied = *parse_json_strict(read_file(store.path));
   copied["tokens"] = before;
   corvanith::testing_support::write_file(store.path, corvanith::to_compact_json(copied));
-  EXPECT_EQ(corvanith::store_get(store, {"tokens", "x"}), (Json{{"x", 1}}));
+  EXPECT_EQ(got(store, {"tokens", "x"}), (Json{{"x", 1}}));
   ASSERT_TRUE(corvanith::store_set(store, Json{{"z", 3}}).ok());
   EXPECT_FALSE(parse_json_strict(read_file(store.path))->contains("tokens"));
 
@@ -143,7 +149,8 @@ int without_secret_service() {
   Keystore keystore{secrets};
   keystore.service = "org.corvanith.test_no_service";
   Json report;
-  report["get"] = corvanith::store_get(store, {"tokens", "x"});
+  report["get"] = got(store, {"tokens", "x"});
+  report["getOther"] = got(store, {"x"});
   report["setOther"] = answer_of(corvanith::store_set(store, Json{{"y", 1}}));
   report["removeOther"] = answer_of(corvanith::store_remove(store, {"x"}));
   report["setTokens"] = answer_of(corvanith::store_set(store, Json{{"tokens", {{"accessToken", "AT-plain-new"}}}}));
@@ -199,7 +206,8 @@ TEST_P(WithoutSecretService, ClearErrorsTokensKeptNothingInPlainText) {
   const auto report = parse_json_strict(output.substr(0, output.find('\n')));
   ASSERT_TRUE(report) << output;
 
-  EXPECT_EQ(report->at("get"), (Json{{"x", 1}}));
+  EXPECT_EQ(report->at("get").value("error", "").rfind("the keyring cannot be reached: ", 0), 0u) << *report;
+  EXPECT_EQ(report->at("getOther"), (Json{{"x", 1}}));
   EXPECT_EQ(report->at("setOther"), (Json{{"ok", nullptr}}));
   EXPECT_EQ(report->at("removeOther"), (Json{{"ok", nullptr}}));
   const auto set_tokens = report->at("setTokens").value("error", "");
@@ -217,7 +225,7 @@ TEST_P(WithoutSecretService, ClearErrorsTokensKeptNothingInPlainText) {
   EXPECT_FALSE(plaintext_in(temp.path()));
 
   // Back with the keyring, the kept text opens to the value stored before.
-  EXPECT_EQ(corvanith::store_get(store, {"tokens"}), (Json{{"tokens", tokens}}));
+  EXPECT_EQ(got(store, {"tokens"}), (Json{{"tokens", tokens}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Bus, WithoutSecretService, ::testing::Values(true, false),

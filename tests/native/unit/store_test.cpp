@@ -14,7 +14,6 @@ namespace {
 
 using corvanith::Json;
 using corvanith::parse_json_strict;
-using corvanith::store_get;
 using corvanith::store_remove;
 using corvanith::store_set;
 using corvanith::store::Store;
@@ -23,6 +22,13 @@ using corvanith::testing_support::mode_of;
 using corvanith::testing_support::read_file;
 using corvanith::testing_support::TempFolder;
 using corvanith::testing_support::write_file;
+
+
+// The answer of store_get: its object, or {"error": text}.
+Json got(Store& store, const std::vector<std::string>& keys) {
+  auto answer = corvanith::store_get(store, keys);
+  return answer.ok() ? answer.value() : Json{{"error", answer.error()}};
+}
 
 Json json(const std::string& text) {
   auto value = parse_json_strict(text);
@@ -61,7 +67,7 @@ class StoreReads : public StoreFixture, public ::testing::WithParamInterface<Con
 TEST_P(StoreReads, AnswersWhatTheFileHoldsAndRewritesOnlyGivenMembersAfterABadFile) {
   const auto& c = GetParam();
   if (c.content != "<missing>") put_file(c.content);
-  EXPECT_EQ(corvanith::to_compact_json(store_get(store, {"a", "b"})), c.get_answer);
+  EXPECT_EQ(corvanith::to_compact_json(got(store, {"a", "b"})), c.get_answer);
 
   // A file that read as empty is replaced by exactly what the next write gives.
   ASSERT_TRUE(store_set(store, json(R"({"x":1})")).ok());
@@ -89,16 +95,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(StoreFixture, FifoInPlaceOfTheFileReadsAsEmptyWithoutBlocking) {
   std::filesystem::create_directories(folder);
   ASSERT_EQ(::mkfifo(store.path.c_str(), 0600), 0);
-  EXPECT_EQ(store_get(store, {"a"}), Json::object());
+  EXPECT_EQ(got(store, {"a"}), Json::object());
 }
 
 // --- what is written ----------------------------------------------------------------------------
 
 TEST_F(StoreFixture, GetAnswersListedPresentKeysOnceInByteOrder) {
   ASSERT_TRUE(store_set(store, json(R"({"b":1,"a":{"k":[1,"x"]},"c":null})")).ok());
-  EXPECT_EQ(store_get(store, {}), Json::object());
-  EXPECT_EQ(corvanith::to_compact_json(store_get(store, {"a", "a"})), R"({"a":{"k":[1,"x"]}})");
-  EXPECT_EQ(corvanith::to_compact_json(store_get(store, {"zz", "c", "b"})), R"({"b":1,"c":null})");
+  EXPECT_EQ(got(store, {}), Json::object());
+  EXPECT_EQ(corvanith::to_compact_json(got(store, {"a", "a"})), R"({"a":{"k":[1,"x"]}})");
+  EXPECT_EQ(corvanith::to_compact_json(got(store, {"zz", "c", "b"})), R"({"b":1,"c":null})");
 }
 
 TEST_F(StoreFixture, FirstSetCreatesPrivateFoldersAndAPrivateCompactSortedFile) {
@@ -159,7 +165,7 @@ TEST_F(StoreFixture, FailedSaveAnswersTheSystemErrorAndLeavesTheOldFileWhole) {
   ASSERT_FALSE(answer.ok());
   EXPECT_EQ(answer.error(), "Is a directory (os error 21)");
   EXPECT_EQ(file(), before);
-  EXPECT_EQ(corvanith::to_compact_json(store_get(store, {"old", "new"})), R"({"old":"value"})");
+  EXPECT_EQ(corvanith::to_compact_json(got(store, {"old", "new"})), R"({"old":"value"})");
 }
 
 TEST_F(StoreFixture, FolderThatCannotBeCreatedAnswersTheSystemError) {
@@ -216,7 +222,7 @@ TEST_F(StoreFixture, WriterKilledBeforeTheRenameLeavesTheOldFileReadable) {
   const auto temporary = corvanith::store::temporary_path_for(store.path);
   EXPECT_TRUE(std::filesystem::exists(temporary));
   EXPECT_EQ(file(), R"({"old":1})");
-  EXPECT_EQ(corvanith::to_compact_json(store_get(store, {"old", "big"})), R"({"old":1})");
+  EXPECT_EQ(corvanith::to_compact_json(got(store, {"old", "big"})), R"({"old":1})");
   ASSERT_TRUE(store_set(store, json(R"({"after":2})")).ok());
   EXPECT_EQ(file(), R"({"after":2,"old":1})");
   EXPECT_FALSE(std::filesystem::exists(temporary));

@@ -10,7 +10,6 @@ namespace {
 
 using corvanith::Json;
 using corvanith::parse_json_strict;
-using corvanith::store_get;
 using corvanith::store_remove;
 using corvanith::store_set;
 using corvanith::store::Store;
@@ -19,6 +18,13 @@ using corvanith::testing_support::read_file;
 using corvanith::testing_support::TempFolder;
 using corvanith::testing_support::write_file;
 using Mode = FakeSecretService::Mode;
+
+
+// The answer of store_get: its object, or {"error": text}.
+Json got(Store& store, const std::vector<std::string>& keys) {
+  auto answer = corvanith::store_get(store, keys);
+  return answer.ok() ? answer.value() : Json{{"error", answer.error()}};
+}
 
 const Json tokens = {{"accessToken", "AT-plain-7f3a"}, {"refreshToken", "RT-plain-91c2"}};
 
@@ -42,7 +48,7 @@ TEST_F(TokensFixture, StoredProtectedAndAnsweredPlain) {
   ASSERT_TRUE(store_set(store, Json{{"tokens", tokens}, {"server", "https://sync.example"}}).ok());
   EXPECT_FALSE(plaintext_anywhere());
   EXPECT_EQ(sealed_in_file().substr(0, 3), "v1.");
-  EXPECT_EQ(store_get(store, {"tokens", "server"}), (Json{{"tokens", tokens}, {"server", "https://sync.example"}}));
+  EXPECT_EQ(got(store, {"tokens", "server"}), (Json{{"tokens", tokens}, {"server", "https://sync.example"}}));
 
   // One key, created on first need and reused.
   ASSERT_TRUE(store_set(store, Json{{"tokens", {{"accessToken", "AT-plain-2"}}}}).ok());
@@ -53,7 +59,7 @@ TEST_F(TokensFixture, StoredProtectedAndAnsweredPlain) {
 TEST_F(TokensFixture, ReadingOtherKeysNeverAsksTheKeyring) {
   ASSERT_TRUE(store_set(store, Json{{"tokens", tokens}, {"nativeHost", true}}).ok());
   const int before = keyring->calls();
-  EXPECT_EQ(store_get(store, {"nativeHost"}), (Json{{"nativeHost", true}}));
+  EXPECT_EQ(got(store, {"nativeHost"}), (Json{{"nativeHost", true}}));
   EXPECT_EQ(keyring->calls(), before);
 }
 
@@ -62,7 +68,9 @@ TEST_F(TokensFixture, UnreachableKeyringKeepsTheProtectedTextThroughOtherWrites)
   const std::string sealed = sealed_in_file();
   keyring->set_mode(Mode::unreachable);
 
-  EXPECT_EQ(store_get(store, {"tokens", "x"}), (Json{{"x", 1}}));
+  // Answering the tokens absent would read as a lost sign-in; other keys read as ever.
+  EXPECT_EQ(got(store, {"tokens", "x"}), (Json{{"error", "the keyring cannot be reached: no secret service on the bus"}}));
+  EXPECT_EQ(got(store, {"x"}), (Json{{"x", 1}}));
   ASSERT_TRUE(store_set(store, Json{{"y", 2}}).ok());
   ASSERT_TRUE(store_remove(store, {"x"}).ok());
   EXPECT_EQ(sealed_in_file(), sealed);
@@ -75,12 +83,12 @@ TEST_F(TokensFixture, UnreachableKeyringKeepsTheProtectedTextThroughOtherWrites)
   EXPECT_FALSE(plaintext_anywhere());
 
   keyring->set_mode(Mode::failing);
-  EXPECT_EQ(store_get(store, {"tokens"}), Json::object());
+  EXPECT_EQ(got(store, {"tokens"}), (Json{{"error", "the keyring failed: refused"}}));
   ASSERT_TRUE(store_set(store, Json{{"z", 3}}).ok());
   EXPECT_EQ(sealed_in_file(), sealed);
 
   keyring->set_mode(Mode::working);
-  EXPECT_EQ(store_get(store, {"tokens"}), (Json{{"tokens", tokens}}));
+  EXPECT_EQ(got(store, {"tokens"}), (Json{{"tokens", tokens}}));
   EXPECT_EQ(file().find("\"x\""), std::string::npos);
 }
 
@@ -104,7 +112,7 @@ TEST_P(DeadTokens, ReadAsAbsentWithOtherKeysIntactAndVanishAtTheNextWrite) {
   const auto spoiled = GetParam().spoil(sealed_in_file(), *keyring);
   write_file(store.path, corvanith::to_compact_json(Json{{"tokens", spoiled}, {"account", {{"email", "a@example.org"}}}}));
 
-  EXPECT_EQ(store_get(store, {"tokens", "account"}), (Json{{"account", {{"email", "a@example.org"}}}}));
+  EXPECT_EQ(got(store, {"tokens", "account"}), (Json{{"account", {{"email", "a@example.org"}}}}));
   ASSERT_TRUE(store_set(store, Json{{"settings", {{"lockMinutes", 5}}}}).ok());
   EXPECT_EQ(file(), R"({"account":{"email":"a@example.org"},"settings":{"lockMinutes":5}})");
 }
@@ -146,28 +154,28 @@ TEST_F(TokensFixture, MissingKeyReadsAsAbsentButKeepsTheText) {
   const std::string sealed = sealed_in_file();
   const auto key = keyring->items();
   keyring->clear();
-  EXPECT_EQ(store_get(store, {"tokens", "x"}), (Json{{"x", 1}}));
+  EXPECT_EQ(got(store, {"tokens", "x"}), (Json{{"x", 1}}));
   ASSERT_TRUE(store_set(store, Json{{"y", 2}}).ok());
   EXPECT_EQ(sealed_in_file(), sealed);
   EXPECT_TRUE(keyring->items().empty());  // no key was made just to read
 
   for (const auto& item : key) keyring->put(item);
-  EXPECT_EQ(store_get(store, {"tokens"}), (Json{{"tokens", tokens}}));
+  EXPECT_EQ(got(store, {"tokens"}), (Json{{"tokens", tokens}}));
 }
 
 TEST_F(TokensFixture, DamagedTextIsDroppedWithoutAskingTheKeyring) {
   write_file(store.path, R"({"tokens":"garbage","x":1})");
   keyring->set_mode(Mode::unreachable);
-  EXPECT_EQ(store_get(store, {"tokens", "x"}), (Json{{"x", 1}}));
+  EXPECT_EQ(got(store, {"tokens", "x"}), (Json{{"x", 1}}));
   EXPECT_EQ(keyring->calls(), 0);
 }
 
 TEST_F(TokensFixture, PlainTokensInTheFileAreAnsweredAndProtectedAtTheNextSave) {
   write_file(store.path, corvanith::to_compact_json(Json{{"tokens", tokens}}));
-  EXPECT_EQ(store_get(store, {"tokens"}), (Json{{"tokens", tokens}}));
+  EXPECT_EQ(got(store, {"tokens"}), (Json{{"tokens", tokens}}));
   ASSERT_TRUE(store_set(store, Json{{"x", 1}}).ok());
   EXPECT_FALSE(plaintext_anywhere());
-  EXPECT_EQ(store_get(store, {"tokens"}), (Json{{"tokens", tokens}}));
+  EXPECT_EQ(got(store, {"tokens"}), (Json{{"tokens", tokens}}));
 }
 
 TEST_F(TokensFixture, ProtectionAppliesToTheTopLevelMemberOnly) {
@@ -178,7 +186,7 @@ TEST_F(TokensFixture, ProtectionAppliesToTheTopLevelMemberOnly) {
 TEST_F(TokensFixture, AStringValueOfTokensRoundTrips) {
   ASSERT_TRUE(store_set(store, Json{{"tokens", "AT-plain-as-string"}}).ok());
   EXPECT_FALSE(plaintext_anywhere());
-  EXPECT_EQ(store_get(store, {"tokens"}), (Json{{"tokens", "AT-plain-as-string"}}));
+  EXPECT_EQ(got(store, {"tokens"}), (Json{{"tokens", "AT-plain-as-string"}}));
 }
 
 TEST(TokensProtection, EachSealingUsesAFreshNonce) {
