@@ -78,10 +78,14 @@ class SecretService {
  public:
   virtual ~SecretService() = default;
 
-  // The first item of the schema whose attributes include `match`, unlocked if it was locked; none
-  // when no item matches. A matching item that stays locked is an `unreachable` error, never none.
+  enum class Unlock { ask_user, never };
+
+  // The first item of the schema whose attributes include `match`; a locked one is unlocked first
+  // (the keyring may ask the user) unless `unlock` is `never`. None when no item matches; a
+  // matching item that stays locked is an `unreachable` error, never none.
   virtual SecretReply<std::optional<StoredSecret>> find(const SecretSchemaDefinition& schema,
-                                                        const SecretAttributes& match) = 0;
+                                                        const SecretAttributes& match,
+                                                        Unlock unlock = Unlock::ask_user) = 0;
 
   // Puts `secret` into the first item matching `match`, keeping that item's label and attributes;
   // when none exists, creates one in the default collection with `label` and `attributes`.

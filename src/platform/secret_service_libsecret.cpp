@@ -117,12 +117,14 @@ SecretError locked_error() {
 
 class LibsecretService final : public platform::SecretService {
  public:
-  SecretReply<std::optional<StoredSecret>> find(const SecretSchemaDefinition& definition, const SecretAttributes& match) override {
+  SecretReply<std::optional<StoredSecret>> find(const SecretSchemaDefinition& definition, const SecretAttributes& match,
+                                                Unlock unlock) override {
     ErrorBox error;
     auto service = connect(error);
     if (!service) return error.take(SecretError::Kind::unreachable);
     auto schema = make_schema(definition);
-    auto items = search(service.get(), schema.get(), match, SECRET_SEARCH_LOAD_SECRETS, error);
+    auto items = search(service.get(), schema.get(), match, SECRET_SEARCH_LOAD_SECRETS, error,
+                        unlock == Unlock::ask_user);
     if (error.set()) return error.take(SecretError::Kind::failure);
     if (!items) return std::optional<StoredSecret>{};
     auto* item = static_cast<SecretItem*>(items->data);
@@ -182,11 +184,12 @@ class LibsecretService final : public platform::SecretService {
     return ServicePtr(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, error.out()));
   }
 
-  // Every matching item, locked ones included (and unlocked when the keyring allows).
+  // Every matching item, locked ones included (and unlocked when asked and the keyring allows).
   static ItemList search(::SecretService* service, const SecretSchema* schema, const SecretAttributes& match,
-                         int extra_flags, ErrorBox& error) {
+                         int extra_flags, ErrorBox& error, bool unlock = true) {
     auto table = borrowed_table(match);
-    const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | extra_flags);
+    const auto flags =
+        static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | (unlock ? SECRET_SEARCH_UNLOCK : 0) | extra_flags);
     return ItemList(secret_service_search_sync(service, schema, table.get(), flags, nullptr, error.out()));
   }
 };

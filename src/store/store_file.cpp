@@ -135,7 +135,8 @@ Result<void> open_sealed_tokens(StoreMap& map, platform::SecretService& keyring)
 
 void drop_dead_tokens(StoreMap& map, platform::SecretService& keyring) {
   if (!map.sealed_tokens) return;
-  auto opened = open_tokens(keyring, *map.sealed_tokens);
+  // Only a check on the way to writing other keys: a locked keyring is not worth a prompt here.
+  auto opened = open_tokens(keyring, *map.sealed_tokens, platform::SecretService::Unlock::never);
   if (opened.outcome == OpenedTokens::Outcome::dropped) map.sealed_tokens.reset();
 }
 

@@ -65,18 +65,18 @@ std::string keyring_error_text(const platform::SecretError& error) {
 
 // The stored key, or a new one kept in the keyring first. A key that cannot be decoded is useless
 // to every protected text, so it is replaced.
-Result<bool> key_for_sealing(platform::SecretService& keyring, Key& key) {
+Result<void> key_for_sealing(platform::SecretService& keyring, Key& key) {
   auto found = keyring.find(tokens_key_schema(), tokens_key_attributes());
   if (!found.ok() && found.error().kind != platform::SecretError::Kind::bad_encoding) {
     return fail(keyring_error_text(found.error()));
   }
-  if (found.ok() && found.value() && decode_key(found.value()->secret.view(), key)) return true;
+  if (found.ok() && found.value() && decode_key(found.value()->secret.view(), key)) return {};
   randombytes_buf(key.data(), key.size());
   const platform::SecretText text(to_base64(key.data(), key.size(), key_encoding));
   auto stored = keyring.store(tokens_key_schema(), tokens_key_attributes(), tokens_key_attributes(),
                               std::string(identity::product_name) + " stored-token key", text.view());
   if (!stored.ok()) return fail(keyring_error_text(stored.error()));
-  return true;
+  return {};
 }
 
 struct SealedParts {
@@ -129,14 +129,15 @@ Result<std::string> seal_tokens(platform::SecretService& keyring, const Json& va
          to_base64(ciphertext.data(), ciphertext.size(), text_encoding);
 }
 
-OpenedTokens open_tokens(platform::SecretService& keyring, std::string_view sealed) {
+OpenedTokens open_tokens(platform::SecretService& keyring, std::string_view sealed,
+                         platform::SecretService::Unlock unlock) {
   using Outcome = OpenedTokens::Outcome;
   ensure_sodium();
   // A damaged text is dropped without asking the keyring.
   auto parts = split_sealed(sealed);
   if (!parts) return {Outcome::dropped};
 
-  auto found = keyring.find(tokens_key_schema(), tokens_key_attributes());
+  auto found = keyring.find(tokens_key_schema(), tokens_key_attributes(), unlock);
   if (!found.ok()) {
     // Only a keyring that answered can prove the text unreadable; anything else keeps it.
     if (found.error().kind == platform::SecretError::Kind::bad_encoding) return {Outcome::dropped};

@@ -28,7 +28,9 @@ struct OpenedTokens {
   std::string error = {};
 };
 
-OpenedTokens open_tokens(platform::SecretService& keyring, std::string_view sealed);
+// `unlock` says whether a locked keyring may ask the user, as when the value itself is wanted.
+OpenedTokens open_tokens(platform::SecretService& keyring, std::string_view sealed,
+                         platform::SecretService::Unlock unlock = platform::SecretService::Unlock::ask_user);
 
 // The keyring item that holds the key.
 const platform::SecretSchemaDefinition& tokens_key_schema();

@@ -23,9 +23,11 @@ class FakeSecretService final : public platform::SecretService {
   };
 
   platform::SecretReply<std::optional<platform::StoredSecret>> find(const platform::SecretSchemaDefinition& schema,
-                                                                    const platform::SecretAttributes& match) override {
+                                                                    const platform::SecretAttributes& match,
+                                                                    Unlock unlock) override {
     std::unique_lock guard(mutex_);
     if (auto error = enter(guard)) return *error;
+    last_unlock_ = unlock;
     const Item* item = first(schema, match);
     if (!item) return std::optional<platform::StoredSecret>{};
     if (!is_valid_utf8(item->secret)) {
@@ -74,6 +76,11 @@ class FakeSecretService final : public platform::SecretService {
     changed_.notify_all();
   }
   int calls() const { return calls_.load(); }
+  // How the last find was allowed to unlock.
+  Unlock last_unlock() const {
+    std::lock_guard guard(mutex_);
+    return last_unlock_;
+  }
   int finished_calls() const { return finished_.load(); }
   std::vector<Item> items() const {
     std::lock_guard guard(mutex_);
@@ -122,6 +129,7 @@ class FakeSecretService final : public platform::SecretService {
   std::vector<Item> items_;
   Mode mode_ = Mode::working;
   bool blocked_ = false;
+  Unlock last_unlock_ = Unlock::ask_user;
   std::atomic<int> calls_{0};
   std::atomic<int> finished_{0};
 };

@@ -92,6 +92,14 @@ TEST_F(TokensFixture, UnreachableKeyringKeepsTheProtectedTextThroughOtherWrites)
   EXPECT_EQ(file().find("\"x\""), std::string::npos);
 }
 
+TEST_F(TokensFixture, OnlyReadingTheTokensMayMakeTheKeyringAskForUnlocking) {
+  ASSERT_TRUE(store_set(store, Json{{"tokens", tokens}}).ok());
+  ASSERT_TRUE(store_set(store, Json{{"x", 1}}).ok());
+  EXPECT_EQ(keyring->last_unlock(), corvanith::platform::SecretService::Unlock::never);
+  EXPECT_EQ(got(store, {"tokens"}), (Json{{"tokens", tokens}}));
+  EXPECT_EQ(keyring->last_unlock(), corvanith::platform::SecretService::Unlock::ask_user);
+}
+
 TEST_F(TokensFixture, RemovingTokensNeedsNoKeyring) {
   ASSERT_TRUE(store_set(store, Json{{"tokens", tokens}, {"x", 1}}).ok());
   keyring->set_mode(Mode::unreachable);
