@@ -98,5 +98,16 @@ TEST_F(ClipCopyTest, QuitLeavesAnotherProgramsCopyAlone) {
   EXPECT_EQ(other.clipboard_owner(), other.own_window());
 }
 
+TEST_F(ClipCopyTest, TheCopyIsNotHandedToAClipboardManagerAtExit) {
+  other.act_as_clipboard_manager();
+  ASSERT_TRUE(clip_copy(state, "not for keeping", 60'000).ok());
+  // What GTK does for the clipboard when the program exits.
+  const auto start = std::chrono::steady_clock::now();
+  gtk_clipboard_store(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(500));
+  other.run_for(milliseconds(100));
+  EXPECT_EQ(other.clipboard_manager_requests(), 0);
+}
+
 }  // namespace
 }  // namespace corvanith::clip

@@ -59,6 +59,8 @@ void XTestClient::pump() {
     XNextEvent(display_, &event);
     if (event.type == MapNotify) {
       mapped_.push_back(event.xmap.window);
+    } else if (event.type == SelectionRequest) {
+      if (event.xselectionrequest.selection == atom("CLIPBOARD_MANAGER")) ++manager_requests_;
     } else if (event.type == SelectionNotify) {
       selection_notify_ = event.xselection;
     } else if (event.type == MappingNotify) {
@@ -193,6 +195,11 @@ std::optional<std::string> XTestClient::clipboard_as(const char* target) { retur
 
 void XTestClient::take_clipboard() {
   XSetSelectionOwner(display_, atom("CLIPBOARD"), own_, CurrentTime);
+  XSync(display_, False);
+}
+
+void XTestClient::act_as_clipboard_manager() {
+  XSetSelectionOwner(display_, atom("CLIPBOARD_MANAGER"), own_, CurrentTime);
   XSync(display_, False);
 }
 

@@ -57,6 +57,9 @@ class XTestClient {
   // Takes the clipboard, like a user's copy in another program.
   void take_clipboard();
   Window own_window() const { return own_; }
+  // Takes the clipboard manager's role: requests made of it are counted, never answered.
+  void act_as_clipboard_manager();
+  int clipboard_manager_requests() const { return manager_requests_; }
 
   // The whole keyboard map and whether any modifier key is down, as the server reports them.
   std::vector<unsigned long> keyboard_map();
@@ -74,6 +77,7 @@ class XTestClient {
   std::vector<Window> windows_;
   std::vector<ReceivedKey> keys_;
   std::vector<Window> mapped_;
+  int manager_requests_ = 0;
   std::optional<XSelectionEvent> selection_notify_;
 };
 
