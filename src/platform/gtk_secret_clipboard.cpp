@@ -4,7 +4,9 @@
 #include <gtk/gtk.h>
 #include <sodium.h>
 
-#include <optional>
+#include <cstring>
+#include <memory>
+#include <string>
 
 #include "platform/secret_clipboard.hpp"
 
@@ -80,7 +82,7 @@ class GtkSecretClipboard final : public SecretClipboard {
     if (info == info_hint) {
       gtk_selection_data_set(data, gtk_selection_data_get_target(data), 8,
                              reinterpret_cast<const guchar*>(password_manager_hint_value),
-                             static_cast<gint>(std::char_traits<char>::length(password_manager_hint_value)));
+                             static_cast<gint>(std::strlen(password_manager_hint_value)));
     } else {
       gtk_selection_data_set_text(data, text.c_str(), static_cast<gint>(text.size()));
     }

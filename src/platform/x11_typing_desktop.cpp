@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace corvanith::platform {
@@ -109,6 +110,13 @@ std::optional<WindowId> foreground_on(GdkDisplay* display) {
 // Modifier bits of the core state that change which symbol a key gives.
 constexpr unsigned layout_modifiers = ShiftMask | LockMask | Mod2Mask | Mod3Mask | Mod5Mask;
 
+// Spare keys lent by any typing run of this process (main thread only), so that two overlapping
+// runs never lend the same key to different characters.
+std::set<KeyCode>& lent_by_any_run() {
+  static std::set<KeyCode> lent;
+  return lent;
+}
+
 class X11TypingDesktop final : public TypingDesktop {
  public:
   explicit X11TypingDesktop(GdkDisplay* display)
@@ -179,6 +187,7 @@ class X11TypingDesktop final : public TypingDesktop {
     for (const LentKey& key : lent_) {
       std::vector<KeySym> empty(static_cast<size_t>(std::max(original_width_, 1)), NoSymbol);
       XChangeKeyboardMapping(x_, key.code, std::max(original_width_, 1), empty.data(), 1);
+      lent_by_any_run().erase(key.code);
     }
     lent_.clear();
     XSync(x_, False);
@@ -225,18 +234,17 @@ class X11TypingDesktop final : public TypingDesktop {
     }
   }
 
-  bool is_lent(KeyCode code) const {
-    return std::any_of(lent_.begin(), lent_.end(), [&](const LentKey& key) { return key.code == code; });
-  }
+  static bool is_lent(KeyCode code) { return lent_by_any_run().contains(code); }
 
   bool press(KeyChoice choice) {
+    if (choice.shift && shift_ == 0) return false;  // a layout without a Shift key
     ErrorTrap trap(display_);
     if (choice.shift) XTestFakeKeyEvent(x_, shift_, True, CurrentTime);
     XTestFakeKeyEvent(x_, choice.code, True, CurrentTime);
     XTestFakeKeyEvent(x_, choice.code, False, CurrentTime);
     if (choice.shift) XTestFakeKeyEvent(x_, shift_, False, CurrentTime);
     XFlush(x_);
-    return !(choice.shift && shift_ == 0);
+    return true;
   }
 
   KeyOutcome type_with_lent_key(KeySym sym) {
@@ -246,8 +254,9 @@ class X11TypingDesktop final : public TypingDesktop {
       // A spare key not yet lent in this run, else the one lent longest ago once it has settled:
       // changing a key's symbol while a program still reads its last press would type the wrong
       // character.
-      const auto unused = std::find_if(spares_.begin(), spares_.end(), [&](KeyCode code) { return !is_lent(code); });
+      const auto unused = std::find_if(spares_.begin(), spares_.end(), [](KeyCode code) { return !is_lent(code); });
       if (unused != spares_.end()) {
+        lent_by_any_run().insert(*unused);
         lent_.push_back({*unused, sym, now});
         lent = std::prev(lent_.end());
       } else {

@@ -100,6 +100,17 @@ TEST_F(TypeIntoPreviousTest, TypesTextsIntoTheRememberedWindow) {
   }
 }
 
+TEST_F(TypeIntoPreviousTest, CapsLockDoesNotChangeTheTypedCase) {
+  client.fake_key(XK_Caps_Lock, true);
+  client.fake_key(XK_Caps_Lock, false);
+  const auto answer = type("aB1!");
+  client.fake_key(XK_Caps_Lock, true);
+  client.fake_key(XK_Caps_Lock, false);
+  EXPECT_EQ(answer, "");
+  EXPECT_EQ(client.text_of(target), U"aB1!");
+  expect_keyboard_left_clean();
+}
+
 TEST_F(TypeIntoPreviousTest, EmptyTextTypesNothingAndSucceeds) {
   EXPECT_EQ(type(""), "");
   EXPECT_TRUE(client.keys().empty());
