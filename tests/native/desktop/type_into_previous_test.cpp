@@ -53,15 +53,16 @@ class TypeIntoPreviousTest : public ::testing::Test {
   }
 
   // Runs the command until it answers; the answer is an empty text on success.
-  std::optional<std::string> type(const std::string& value, TypingTimings timings = {}) {
+  // With `timings`, over a desktop opened here; otherwise as the command is called.
+  std::optional<std::string> type(const std::string& value, std::optional<TypingTimings> timings = std::nullopt) {
     std::optional<std::string> answer;
     auto done = [&](Result<void> result) { answer = result.ok() ? "" : result.error(); };
-    if (timings.key_interval == TypingTimings{}.key_interval && timings.focus_deadline == TypingTimings{}.focus_deadline) {
+    if (!timings) {
       type_into_previous(previous, quick, value, done);
     } else {
       auto desktop = platform::open_x11_typing_desktop();
       EXPECT_TRUE(desktop.ok());
-      type_into_previous(previous, quick, value, std::move(desktop).value(), timings, done);
+      type_into_previous(previous, quick, value, std::move(desktop).value(), *timings, done);
     }
     client.run_until([&] { return answer.has_value(); }, std::chrono::seconds(10));
     client.run_for(milliseconds(50));  // the last keys reach the recorder
