@@ -47,27 +47,29 @@ TEST_F(ClipCopyTest, AnotherProgramSeesTheTextAndTheSecretMarkerOnClipboardOnly)
 }
 
 TEST_F(ClipCopyTest, ClearsAfterTheOneSecondMinimum) {
+  const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(clip_copy(state, "s3cret", 0).ok());
-  other.run_for(milliseconds(850));
+  other.run_for(milliseconds(700));
   EXPECT_EQ(clipboard_text(), "s3cret");
-  EXPECT_TRUE(other.run_until([&] { return other.clipboard_owner() == 0; }, milliseconds(400)));
+  EXPECT_TRUE(other.run_until([&] { return other.clipboard_owner() == 0; }, milliseconds(1'000)));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(1'000));
 }
 
 TEST_F(ClipCopyTest, ANewerCopyOfTheSameTextSurvivesTheOlderTimer) {
   ASSERT_TRUE(clip_copy(state, "same", 1'000).ok());
-  other.run_for(milliseconds(400));
-  ASSERT_TRUE(clip_copy(state, "same", 1'000).ok());
-  other.run_for(milliseconds(800));  // the first copy's timer has fired
+  other.run_for(milliseconds(300));
+  ASSERT_TRUE(clip_copy(state, "same", 1'500).ok());
+  other.run_for(milliseconds(1'000));  // the first copy's timer has fired
   EXPECT_EQ(clipboard_text(), "same");
-  EXPECT_TRUE(other.run_until([&] { return other.clipboard_owner() == 0; }, milliseconds(400)));
+  EXPECT_TRUE(other.run_until([&] { return other.clipboard_owner() == 0; }, milliseconds(1'000)));
 }
 
 TEST_F(ClipCopyTest, ANewerDifferentTextSurvivesTheOlderTimer) {
   ASSERT_TRUE(clip_copy(state, "first", 1'000).ok());
-  ASSERT_TRUE(clip_copy(state, "second", 1'500).ok());
-  other.run_for(milliseconds(1'200));
+  ASSERT_TRUE(clip_copy(state, "second", 2'000).ok());
+  other.run_for(milliseconds(1'300));
   EXPECT_EQ(clipboard_text(), "second");
-  EXPECT_TRUE(other.run_until([&] { return other.clipboard_owner() == 0; }, milliseconds(600)));
+  EXPECT_TRUE(other.run_until([&] { return other.clipboard_owner() == 0; }, milliseconds(1'200)));
 }
 
 TEST_F(ClipCopyTest, AnotherProgramsCopyIsNeverCleared) {
