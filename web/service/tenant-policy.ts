@@ -1,10 +1,11 @@
 // The organisation's policy as the client uses it: every field present, each value either within
 // its accepted range or replaced by the default (never clamped).
 import { ownField } from "../crypto/own-field";
+import { characterClassNames, type CharacterClassName } from "../items/generator/character-classes";
 
 /** The generator's character-class keys, in the order a policy lists them. */
-export const POLICY_CLASS_NAMES = ["lower", "upper", "digits", "symbols"] as const;
-export type PolicyClassName = (typeof POLICY_CLASS_NAMES)[number];
+export const POLICY_CLASS_NAMES: readonly CharacterClassName[] = characterClassNames;
+export type PolicyClassName = CharacterClassName;
 
 export interface TenantPolicy {
   version: number;
