@@ -146,6 +146,17 @@ describe("realtime channel against the stand-in", () => {
     expect(service.log.count("POST /api/ws/ticket")).toBe(1);
   });
 
+  it("a close with code 4001 alone stops the channel with 'revoked'", async () => {
+    const { service } = scenario;
+    const { desktop } = await kimWithTwoDevices(service);
+    const watched = watch(service, desktop);
+    await waitFor("hello", () => watched.events.length === 1);
+    realtimeHub(service.state).disconnect(desktop.deviceId, 4001);
+    await waitFor("stop", () => watched.stops.length > 0);
+    expect(watched.stops).toEqual(["revoked"]);
+    expect(watched.delays).toEqual([]);
+  });
+
   it("a ticket refused because the session cannot be renewed stops the channel with 'signed_out'", async () => {
     const { service } = scenario;
     const { desktop } = await kimWithTwoDevices(service);
