@@ -3,5 +3,6 @@ import type { RouteModule } from "./route";
 import { accountRoutes } from "./routes/account";
 import { deviceRoutes } from "./routes/devices";
 import { tokenRoutes } from "./routes/tokens";
+import { vaultDataRoutes } from "./routes/vault-data";
 
-export const DEFAULT_MODULES: readonly RouteModule[] = [accountRoutes, deviceRoutes, tokenRoutes];
+export const DEFAULT_MODULES: readonly RouteModule[] = [accountRoutes, deviceRoutes, tokenRoutes, vaultDataRoutes];
