@@ -90,7 +90,6 @@ export function createRecordStore(options: RecordStoreOptions = {}): RecordStore
         resolve(db);
       };
       request.onerror = () => reject(request.error ?? new Error(`the database ${name} could not be opened`));
-      request.onblocked = () => reject(new Error(`the database ${name} is held open elsewhere`));
     });
 
   // Every operation waits on one opening; a failed opening is forgotten so the next one tries again.
