@@ -5,6 +5,7 @@
 #include <string>
 
 #include "identity.hpp"
+#include "lib/relay_switch.hpp"
 
 namespace corvanith {
 
@@ -18,6 +19,7 @@ void on_activate(GtkApplication* app, gpointer) {
 }  // namespace
 
 int run_app(int argc, char** argv) {
+  if (is_relay_start(argc, argv)) return run_relay_mode();
   GtkApplication* app = gtk_application_new(std::string(identity::app_identifier).c_str(), G_APPLICATION_DEFAULT_FLAGS);
   g_signal_connect(app, "activate", G_CALLBACK(on_activate), nullptr);
   const int status = g_application_run(G_APPLICATION(app), argc, argv);
