@@ -229,12 +229,14 @@ export class VaultData {
     for (const child of [...this.folders.values()].filter((f) => f.parentId === folderId)) this.deleteFolder(child.id);
     for (const userId of this.shares.get(folderId)?.keys() ?? []) this.withdrawShare(folderId, userId);
     const audience = this.vaultAudience(folder.vaultId);
-    for (const item of [...this.items.values()].filter((i) => i.folderId === folderId)) this.items.delete(item.id);
-    for (const file of [...this.files.values()].filter((f) => f.folderId === folderId)) this.files.delete(file.id);
+    // Clients drop a vanished folder's contents themselves; the log only forgets their changes.
+    const contents = this.contentKeys(folderId);
     for (const userId of audience) {
       const log = this.log(userId);
-      for (const key of this.contentKeys(folderId)) log.changes.delete(key);
+      for (const key of contents) log.changes.delete(key);
     }
+    for (const item of [...this.items.values()].filter((i) => i.folderId === folderId)) this.items.delete(item.id);
+    for (const file of [...this.files.values()].filter((f) => f.folderId === folderId)) this.files.delete(file.id);
     this.folders.delete(folderId);
     this.gone(audience, `folder:${folderId}`, { kind: "folder", id: folderId });
   }
