@@ -1,6 +1,7 @@
 // Page cryptography figures beside native libsodium on the same machine. Not a timed test; run:
 //   npx esbuild tests/bench/crypto-bench.ts --bundle --platform=node --format=esm \
-//     --outfile=build/crypto-bench.mjs && node build/crypto-bench.mjs
+//     --external:esbuild --external:playwright-core --outfile=build/crypto-bench.mjs \
+//     && node build/crypto-bench.mjs
 // (build the native baseline first: make -C build bench_crypto). Node runs the same libsodium.js
 // WebAssembly as the page; Argon2id runs in place here, as it does inside the page's worker.
 import { execFileSync } from "node:child_process";
@@ -11,6 +12,7 @@ import { CHUNK_SIZE, fileDecryptor, fileEncryptor } from "../../web/crypto/file-
 import { deriveFromPassword } from "../../web/crypto/password-keys";
 import { newKdfParams } from "../../web/crypto/kdf-params";
 import { randomKey } from "../../web/crypto/random";
+import { CHROMIUM, startKdfHarness } from "../../web/crypto/testdata/kdf-page-harness";
 
 async function medianMs(runs: number, work: () => Promise<void>): Promise<number> {
   const times: number[] = [];
@@ -67,6 +69,40 @@ async function fileStream(): Promise<{ encryptMs: number; decryptMs: number }> {
   return { encryptMs, decryptMs };
 }
 
+// In headless Chromium, through the worker as the app runs it: the time of one derivation (worker
+// start, library start and Argon2id) and the longest stall of the page's own thread meanwhile.
+async function argon2idInBrowserWorker(): Promise<{ ms: number; pageStallMs: number } | undefined> {
+  if (!existsSync(CHROMIUM)) return undefined;
+  const harness = await startKdfHarness(join(process.cwd(), "web", "crypto"));
+  try {
+    const page = await harness.browser.newPage();
+    await page.goto(`${harness.origin}/index.html`);
+    await page.waitForFunction(() => "deriveFromPassword" in globalThis);
+    const params = await newKdfParams();
+    return await page.evaluate(async (kdf) => {
+      const derive = (globalThis as unknown as { deriveFromPassword: (p: string, k: object) => Promise<unknown> }).deriveFromPassword;
+      const times: number[] = [];
+      let stall = 0;
+      for (let i = 0; i < 5; i++) {
+        let last = performance.now();
+        const timer = setInterval(() => {
+          const now = performance.now();
+          stall = Math.max(stall, now - last);
+          last = now;
+        }, 4);
+        const start = performance.now();
+        await derive("correct horse battery staple", kdf);
+        times.push(performance.now() - start);
+        clearInterval(timer);
+      }
+      times.sort((a, b) => a - b);
+      return { ms: times[2]!, pageStallMs: stall };
+    }, params);
+  } finally {
+    await harness.close();
+  }
+}
+
 function nativeFigures(): Record<string, number> | undefined {
   const binary = join(process.cwd(), "build", "bench_crypto");
   if (!existsSync(binary)) return undefined;
@@ -84,6 +120,15 @@ for (const [name, ms] of Object.entries(page)) {
   const base = native?.[name];
   const ratio = base ? (ms / base).toFixed(2) : "-";
   console.log(`${name.padEnd(32)}${ms.toFixed(1).padStart(9)}${(base?.toFixed(1) ?? "-").padStart(14)}${ratio.padStart(8)}`);
+}
+const browser = await argon2idInBrowserWorker();
+if (browser) {
+  const base = native?.argon2idNewMaterialMs;
+  console.log(
+    `argon2id in a Chromium worker: ${browser.ms.toFixed(1)} ms` +
+      (base ? ` (ratio ${(browser.ms / base).toFixed(2)})` : "") +
+      `, longest page-thread stall meanwhile ${browser.pageStallMs.toFixed(1)} ms`,
+  );
 }
 if (native?.decrypt10000RecordsNoParseMs !== undefined) {
   console.log(`native decrypt without JSON parse: ${native.decrypt10000RecordsNoParseMs.toFixed(1)} ms`);

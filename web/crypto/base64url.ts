@@ -7,6 +7,7 @@ import { sodiumReady } from "./sodium";
 
 /** Encodes at once (no library needed). */
 export function encodeBase64Url(bytes: Uint8Array): string {
+  if (!(bytes instanceof Uint8Array)) throw new TypeError("only bytes can be encoded");
   return encodeUrlSafeNoPadding(bytes);
 }
 
