@@ -61,3 +61,18 @@ export {
   type PhoneUnlockRequest,
   type UnlockWho,
 } from "./phone";
+export {
+  CACHE_DATABASE,
+  CACHE_OBJECT_STORE,
+  createRecordStore,
+  type RecordStore,
+  type RecordStoreOptions,
+  type RecordWrite,
+} from "./record-store";
+export { createMemoryRecordStore, type MemoryRecordStore } from "./memory-record-store";
+export * from "./record-keys";
+export { createEncryptedCache, type CacheWrite, type CacheWriteOptions, type EncryptedCache } from "./encrypted-cache";
+export type * from "./sync-records";
+export { FIRST_CURSOR, applySyncDelta, readSyncDelta, syncOnce, type SyncOnceResult } from "./delta-sync";
+export * from "./unit-locks";
+export * from "./user-prefs";

@@ -8,6 +8,7 @@ import { phoneRoutes } from "./routes/phone";
 import { realtimeRoutes } from "./routes/realtime";
 import { tenantRoutes } from "./routes/tenant";
 import { tokenRoutes } from "./routes/tokens";
+import { vaultDataRoutes } from "./routes/vault-data";
 
 export const DEFAULT_MODULES: readonly RouteModule[] = [
   accountRoutes,
@@ -18,4 +19,5 @@ export const DEFAULT_MODULES: readonly RouteModule[] = [
   auditRoutes,
   tenantRoutes,
   phoneRoutes,
+  vaultDataRoutes,
 ];
