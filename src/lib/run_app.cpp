@@ -9,6 +9,7 @@
 
 #include "identity.hpp"
 #include "lib/app_config.hpp"
+#include "lib/relay_switch.hpp"
 #include "lib/startup_thread.hpp"
 #include "platform/user_folders.hpp"
 #include "shell/shell.hpp"
@@ -68,6 +69,7 @@ void on_activate(GtkApplication* app, gpointer data) {
 int run_app(int argc, char** argv, const RunHooks& hooks) {
   // The relay switch comes first, before anything of the desktop application exists: a browser
   // starting this program as its native-messaging host gets the relay and nothing else.
+  if (is_relay_start(argc, argv)) return run_relay_mode();
 
   std::optional<Result<AppConfig>> built;
   if (auto started = run_on_startup_thread([&built] { built.emplace(build_app_config()); }); !started) {

@@ -41,6 +41,10 @@ Result<std::filesystem::path> local_app_data_path(const Environment& env) {
   return base.value() / std::string(identity::app_identifier);
 }
 
+Result<std::filesystem::path> local_app_data_base(const Environment& env) {
+  return xdg_base(env, "XDG_DATA_HOME", ".local/share");
+}
+
 Result<std::filesystem::path> roaming_app_data_dir(const Environment& env) {
   return created(roaming_app_data_path(env));
 }

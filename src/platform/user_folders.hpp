@@ -13,6 +13,10 @@ namespace corvanith::platform {
 Result<std::filesystem::path> roaming_app_data_path(const Environment& env = process_environment());
 Result<std::filesystem::path> local_app_data_path(const Environment& env = process_environment());
 
+// The local application-data base folder itself ($XDG_DATA_HOME, else ~/.local/share), without
+// the identifier.
+Result<std::filesystem::path> local_app_data_base(const Environment& env = process_environment());
+
 // The same, created (with missing parents) as 0700 folders.
 Result<std::filesystem::path> roaming_app_data_dir(const Environment& env = process_environment());
 Result<std::filesystem::path> local_app_data_dir(const Environment& env = process_environment());

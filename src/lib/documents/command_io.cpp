@@ -1,0 +1,91 @@
+#include "lib/documents/command_io.hpp"
+
+#include <atomic>
+#include <cctype>
+#include <exception>
+#include <memory>
+
+namespace corvanith::documents {
+
+namespace {
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string_view> CommandRequest::header(std::string_view name) const {
+  for (const auto& [key, value] : headers) {
+    if (same_ignoring_case(key, name)) return std::string_view(value);
+  }
+  return std::nullopt;
+}
+
+CommandAnswer CommandAnswer::error(const std::string& text) { return {Kind::failure, to_compact_json(Json(text))}; }
+
+std::string CommandAnswer::error_text() const {
+  if (kind != Kind::failure) return {};
+  const auto value = parse_json_strict(payload);
+  if (value && value->is_string()) return value->get<std::string>();
+  return payload;
+}
+
+std::optional<std::string> string_argument(const CommandRequest& request, std::string_view command,
+                                           std::string_view key, CommandAnswer& error) {
+  const std::string where = "argument " + std::string(key) + " of command " + std::string(command);
+  const Json* arguments = std::get_if<Json>(&request.body);
+  if (!arguments || !arguments->is_object()) {
+    error = CommandAnswer::error(where + ": the call carried no JSON arguments");
+    return std::nullopt;
+  }
+  const auto found = arguments->find(std::string(key));
+  if (found == arguments->end()) {
+    error = CommandAnswer::error(where + ": missing");
+    return std::nullopt;
+  }
+  if (!found->is_string()) {
+    error = CommandAnswer::error(where + ": expected a string, got " + std::string(found->type_name()));
+    return std::nullopt;
+  }
+  return found->get<std::string>();
+}
+
+void answer_from_blocking_pool(const BlockingRunner& runner, std::string_view work_name,
+                               std::function<CommandAnswer()> work, AnswerSink answer) {
+  // The sink is shared between the job and this frame, and a flag keeps the answer single even
+  // if the runner both throws and ran the job.
+  struct Pending {
+    AnswerSink sink;
+    std::atomic<bool> answered{false};
+    void send(CommandAnswer value) {
+      if (answered.exchange(true)) return;
+      sink(std::move(value));
+    }
+  };
+  auto pending = std::make_shared<Pending>();
+  pending->sink = std::move(answer);
+  const std::string name(work_name);
+  auto job = [pending, name, work = std::move(work)]() {
+    try {
+      pending->send(work());
+    } catch (const std::exception& fault) {
+      pending->send(CommandAnswer::error("task " + name + " panicked with message \"" + fault.what() + "\""));
+    } catch (...) {
+      pending->send(CommandAnswer::error("task " + name + " panicked"));
+    }
+  };
+  try {
+    runner(std::move(job));
+  } catch (const std::exception& fault) {
+    pending->send(CommandAnswer::error("task " + name + " could not be started: " + fault.what()));
+  }
+}
+
+}  // namespace corvanith::documents

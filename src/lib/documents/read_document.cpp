@@ -1,0 +1,33 @@
+#include "lib/documents/read_document.hpp"
+
+#include <fcntl.h>
+
+#include "lib/documents/authorize_path.hpp"
+#include "platform/safe_files.hpp"
+
+namespace corvanith::documents {
+
+Result<std::string> read_blocking(const std::filesystem::path& canonical_path) {
+  auto file = platform::open_regular_file_at(AT_FDCWD, canonical_path.native(), platform::FileAccess::read, 0);
+  if (!file) return fail(file.error());
+  return platform::read_to_end(file.value().get());
+}
+
+void read_document(const CommandRequest& request, const SavedDocuments& saved, const platform::Environment& env,
+                   const BlockingRunner& runner, AnswerSink answer) {
+  CommandAnswer refused;
+  const auto path = string_argument(request, "read_document", "path", refused);
+  if (!path) return answer(std::move(refused));
+  auto authorized = authorize_document_path(*path, saved, env);
+  if (!authorized) return answer(CommandAnswer::error(authorized.error()));
+  answer_from_blocking_pool(
+      runner, "read_blocking",
+      [canonical = std::move(authorized).value().canonical_path]() {
+        auto bytes = read_blocking(canonical);
+        if (!bytes) return CommandAnswer::error(bytes.error());
+        return CommandAnswer::raw_bytes(std::move(bytes).value());
+      },
+      std::move(answer));
+}
+
+}  // namespace corvanith::documents

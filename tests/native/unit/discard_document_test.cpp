@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+
+#include "lib/documents/document_commands.hpp"
+#include "support/document_fixture.hpp"
+
+namespace {
+
+using namespace corvanith;
+using corvanith::documents::CommandAnswer;
+using corvanith::platform::FixedEnvironment;
+using corvanith::test::path_request;
+using corvanith::test::read_file;
+using corvanith::test::TempFolder;
+using corvanith::test::write_file;
+namespace fs = std::filesystem;
+
+class DiscardDocument : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    runtime = temp / "runtime";
+    folder = runtime / "corvanith-doc-1-100";
+    fs::create_directories(folder);
+    ::chmod(folder.c_str(), 0700);
+    env.set("XDG_RUNTIME_DIR", runtime.native());
+    write_file(folder / "copy.txt", "decrypted secret");
+  }
+
+  CommandAnswer discard(const fs::path& path) {
+    return test::answer_of([&](const documents::BlockingRunner& runner, documents::AnswerSink sink) {
+      documents::discard_document(path_request(path.native()), saved, env, runner, std::move(sink));
+    });
+  }
+
+  TempFolder temp;
+  fs::path runtime;
+  fs::path folder;
+  FixedEnvironment env;
+  documents::SavedDocuments saved;
+};
+
+TEST_F(DiscardDocument, ZerosReachTheFileThroughAHardLinkMadeOutside) {
+  fs::create_hard_link(folder / "copy.txt", temp / "outside-link");
+  write_file(folder / "editor-backup~", "older secret!");
+  fs::create_hard_link(folder / "editor-backup~", temp / "backup-link");
+  write_file(folder / "empty", "");
+  EXPECT_EQ(discard(folder / "copy.txt").payload, "null");
+  EXPECT_EQ(read_file(temp / "outside-link"), std::string(16, '\0'));
+  EXPECT_EQ(read_file(temp / "backup-link"), std::string(13, '\0'));
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_TRUE(fs::exists(runtime));
+}
+
+TEST_F(DiscardDocument, LinksInsideAreRemovedNotFollowed) {
+  write_file(temp / "outside.txt", "not ours to touch");
+  fs::create_directories(temp / "outside-folder");
+  write_file(temp / "outside-folder" / "keep.txt", "keep");
+  fs::create_symlink(temp / "outside.txt", folder / "link-to-file");
+  fs::create_directory_symlink(temp / "outside-folder", folder / "link-to-folder");
+  EXPECT_EQ(discard(folder / "copy.txt").payload, "null");
+  EXPECT_EQ(read_file(temp / "outside.txt"), "not ours to touch");
+  EXPECT_EQ(read_file(temp / "outside-folder" / "keep.txt"), "keep");
+  EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST_F(DiscardDocument, SubfoldersAreRemovedButNotWiped) {
+  fs::create_directories(folder / "sub" / "deeper");
+  write_file(folder / "sub" / "deeper" / "kept.txt", "left as it was");
+  fs::create_hard_link(folder / "sub" / "deeper" / "kept.txt", temp / "deep-link");
+  ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);  // must not stall the wipe
+  EXPECT_EQ(discard(folder / "copy.txt").payload, "null");
+  EXPECT_EQ(read_file(temp / "deep-link"), "left as it was");
+  EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST_F(DiscardDocument, AnyEntryOfTheFolderNamesTheWholeFolder) {
+  fs::create_directories(folder / "sub");
+  EXPECT_EQ(discard(folder / "sub").payload, "null");
+  EXPECT_FALSE(fs::exists(folder / "copy.txt"));
+  EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST_F(DiscardDocument, SecondDiscardAnswersTheResolutionError) {
+  EXPECT_EQ(discard(folder / "copy.txt").payload, "null");
+  EXPECT_EQ(discard(folder / "copy.txt").error_text(), "No such file or directory (os error 2)");
+}
+
+TEST_F(DiscardDocument, GoneCopyLeavesTheFolder) {
+  write_file(folder / "other.txt", "other");
+  fs::remove(folder / "copy.txt");
+  EXPECT_EQ(discard(folder / "copy.txt").error_text(), "No such file or directory (os error 2)");
+  EXPECT_EQ(read_file(folder / "other.txt"), "other");
+}
+
+TEST_F(DiscardDocument, SavedDownloadIsLeftAlone) {
+  fs::create_directories(temp / "Downloads");
+  write_file(temp / "Downloads" / "report.pdf", "keep me");
+  saved.add(fs::canonical(temp / "Downloads" / "report.pdf"));
+  EXPECT_EQ(discard(temp / "Downloads" / "report.pdf").payload, "null");
+  EXPECT_EQ(read_file(temp / "Downloads" / "report.pdf"), "keep me");
+  EXPECT_TRUE(saved.contains(fs::canonical(temp / "Downloads" / "report.pdf")));
+  const CommandAnswer again = test::answer_of([&](const documents::BlockingRunner& runner, documents::AnswerSink sink) {
+    documents::read_document(path_request((temp / "Downloads" / "report.pdf").native()), saved, env, runner,
+                             std::move(sink));
+  });
+  EXPECT_EQ(again.payload, "keep me");
+}
+
+TEST_F(DiscardDocument, RefusedPathsTouchNothing) {
+  write_file(runtime / "loose.txt", "loose");
+  EXPECT_EQ(discard(runtime / "loose.txt").error_text(), "not_allowed");
+  EXPECT_EQ(read_file(runtime / "loose.txt"), "loose");
+  documents::CommandRequest number;
+  number.body = Json{{"path", 1}};
+  const CommandAnswer refused = test::answer_of([&](const documents::BlockingRunner& runner, documents::AnswerSink sink) {
+    documents::discard_document(number, saved, env, runner, std::move(sink));
+  });
+  EXPECT_NE(refused.error_text().find("discard_document"), std::string::npos);
+  EXPECT_EQ(read_file(folder / "copy.txt"), "decrypted secret");
+}
+
+TEST_F(DiscardDocument, RunsOnTheBlockingPool) {
+  // The app's own pool, end to end: the answer comes once the folder is gone.
+  const CommandAnswer answer = test::answer_of([&](const documents::BlockingRunner&, documents::AnswerSink sink) {
+    documents::discard_document(path_request((folder / "copy.txt").native()), saved, env,
+                                documents::app_blocking_runner(), std::move(sink));
+  });
+  EXPECT_EQ(answer.payload, "null");
+  EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST(DiscardBlocking, FolderAlreadyGoneIsQuietlyDone) {
+  TempFolder temp;
+  documents::discard_blocking(temp / "corvanith-doc-1-1" / "copy.txt");
+  EXPECT_TRUE(fs::is_empty(temp.path()));
+}
+
+}  // namespace

@@ -1,0 +1,267 @@
+// Relay mode: the real program started the way browsers start it, against an in-process server
+// whose fake main window answers; and the relay function against hand-made servers.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+
+#include <thread>
+
+#include "native/protocol.hpp"
+#include "native/relay.hpp"
+#include "native/socket_server.hpp"
+#include "support/native_bridge_support.hpp"
+
+namespace {
+
+using namespace bridge_test;
+using corvanith::native::relay_native_message;
+using corvanith::native::RelayOptions;
+using corvanith::native::Waiting;
+
+const std::string closed_body = "{\"error\":\"closed\",\"ok\":false}";
+const std::string chrome_origin = "chrome-extension://knldjmfmopnpolahpmmgbagdohdnhkik/";
+const std::string firefox_manifest_arg = "/home/someone/.mozilla/native-messaging-hosts/org.corvanith.native_host.json";
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+};
+
+enum class Output { pipe, refusing, absent };
+
+// Starts the program with `args` after its path, `input` on standard input (a socket, so a child
+// that stops reading cannot raise SIGPIPE here) and no display in its environment.
+Outcome run_program(const std::vector<std::string>& args, const std::string& input, const std::string& user,
+                Output output = Output::pipe) {
+  int in[2];
+  int out[2];
+  EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in), 0);
+  EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[1], 0);
+  if (output == Output::absent) {
+    posix_spawn_file_actions_addclose(&actions, 1);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  }
+  std::vector<std::string> argv_text{CORVANITH_BINARY};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::string user_var = "USER=" + user;
+  std::string path_var = "PATH=/usr/bin:/bin";
+  char* envp[] = {user_var.data(), path_var.data(), nullptr};
+  pid_t child = -1;
+  EXPECT_EQ(::posix_spawn(&child, CORVANITH_BINARY, &actions, nullptr, argv.data(), envp), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(in[1]);
+  ::close(out[1]);
+  if (output == Output::refusing) ::close(out[0]);
+  std::thread writer([&] {
+    send_all(in[0], input);
+    ::shutdown(in[0], SHUT_WR);
+  });
+  Outcome run;
+  if (output != Output::refusing) {
+    run.out = read_to_end(out[0]);
+    ::close(out[0]);
+  }
+  writer.join();
+  ::close(in[0]);
+  int status = 0;
+  EXPECT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+struct App {
+  std::string user;
+  std::shared_ptr<Waiting> waiting = std::make_shared<Waiting>();
+  std::shared_ptr<FakeMainWindow> window;
+  explicit App(const std::string& label)
+      : user(unique_user(label)), window(std::make_shared<FakeMainWindow>(waiting, FakeMainWindow::echo)) {
+    const auto started = corvanith::native::start_native_pipe_server(window, waiting, env_for(user));
+    EXPECT_TRUE(started) << started.error();
+  }
+};
+
+std::string header(std::uint32_t length) { return frame(std::string(length, 'x')).substr(0, 4); }
+
+TEST(NativeRelayProgram, BrowserStylesAndFrames) {
+  App app("relay-program");
+  const std::string big = "\"" + std::string(65534, 'a') + "\"";  // a 65,536-byte JSON text
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+    std::string out;
+    std::optional<std::string> forwarded;
+  } cases[] = {
+      {"Chrome: origin as the argument", {chrome_origin}, frame("{\"b\":1, \"a\":2}"), 0,
+       frame("{\"echo\":{\"a\":2,\"b\":1}}"), "{\"a\":2,\"b\":1}"},
+      {"Chrome: origin after other arguments", {"--parent-window=0", chrome_origin}, frame("{\"a\":1,\"a\":2}"), 0,
+       frame("{\"echo\":{\"a\":2}}"), "{\"a\":2}"},
+      {"Firefox: manifest path then add-on id", {firefox_manifest_arg, "browser@corvanith.org"}, frame("[true]"), 0,
+       frame("{\"echo\":[true]}"), "[true]"},
+      {"65,536 bytes in; the answer line cut at 65,536", {chrome_origin}, frame(big), 0,
+       frame(("{\"echo\":" + big + "}").substr(0, 65536)), big},
+      {"65,537 bytes: too large", {chrome_origin}, header(65537) + std::string(65537, ' '), 1, "", std::nullopt},
+      {"three bytes then the end", {chrome_origin}, std::string("\x05\x00\x00", 3), 1, "", std::nullopt},
+      {"length 10, five bytes", {chrome_origin}, header(10) + "{\"a\":", 1, "", std::nullopt},
+      {"no input at all", {chrome_origin}, "", 1, "", std::nullopt},
+      {"empty body", {chrome_origin}, header(0), 0, frame(closed_body), std::nullopt},
+      {"not one JSON value", {chrome_origin}, frame("{} x"), 0, frame(closed_body), std::nullopt},
+  };
+  std::size_t forwarded = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome run = run_program(c.args, c.input, app.user);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, c.out);
+    if (c.forwarded) {
+      ++forwarded;
+      ASSERT_EQ(app.window->asks().size(), forwarded);
+      EXPECT_EQ(corvanith::to_compact_json(app.window->asks().back().msg), *c.forwarded);
+    }
+    EXPECT_EQ(app.window->asks().size(), forwarded);
+  }
+  EXPECT_EQ(app.waiting->pending_count(), 0u);
+}
+
+TEST(NativeRelayProgram, NoAppRunningGivesClosed) {
+  const Outcome run = run_program({chrome_origin}, frame("{}"), unique_user("nobody-listens"));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, std::string("\x1D\x00\x00\x00", 4) + closed_body);
+}
+
+TEST(NativeRelayProgram, StandardOutputThatRefusesWritesGivesStatusOne) {
+  App app("relay-refusing");
+  // Killed by SIGPIPE would show as a signal, not as status 1.
+  EXPECT_EQ(run_program({chrome_origin}, frame("{}"), app.user, Output::refusing).status, 1);
+}
+
+TEST(NativeRelayProgram, NoStandardOutputAtAllGivesStatusZero) {
+  App app("relay-no-output");
+  EXPECT_EQ(run_program({chrome_origin}, frame("{}"), app.user, Output::absent).status, 0);
+  EXPECT_EQ(app.window->asks().size(), 1u);
+}
+
+// A server under `user`'s name that does what `serve` says with each accepted connection.
+class RawServer {
+ public:
+  RawServer(const std::string& user, std::function<void(int)> serve) {
+    const auto name = corvanith::native::pipe_name(env_for(user));
+    listener_ = UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const auto address = corvanith::native::abstract_address(name.value());
+    EXPECT_EQ(::bind(listener_.get(), reinterpret_cast<const sockaddr*>(&address.address), address.length), 0);
+    EXPECT_EQ(::listen(listener_.get(), 4), 0);
+    thread_ = std::thread([this, serve] {
+      UniqueFd connection(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+      if (connection.valid()) serve(connection.get());
+    });
+  }
+  ~RawServer() { thread_.join(); }
+
+ private:
+  UniqueFd listener_;
+  std::thread thread_;
+};
+
+// The relay function on a socket pair standing for the browser's streams.
+Outcome relay_in_process(const std::string& user, const std::string& input, RelayOptions options = {}) {
+  int in[2];
+  int out[2];
+  EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in), 0);
+  EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, out), 0);
+  UniqueFd browser_in(in[0]), relay_in(in[1]), browser_out(out[0]), relay_out(out[1]);
+  send_all(browser_in.get(), input);
+  ::shutdown(browser_in.get(), SHUT_WR);
+  Outcome run;
+  run.status = relay_native_message(relay_in.get(), relay_out.get(), env_for(user), options);
+  relay_out.reset();
+  run.out = read_to_end(browser_out.get());
+  return run;
+}
+
+TEST(NativeRelay, AnswerLines) {
+  struct Case {
+    const char* name;
+    std::string answer;
+    std::string out;
+  } cases[] = {
+      {"one line", "{\"ok\":true}\n", std::string("\x0B\x00\x00\x00", 4) + "{\"ok\":true}"},
+      {"carriage return stays", "{\"ok\":true}\r\n", frame("{\"ok\":true}\r")},
+      {"closed without a byte", "", std::string(4, '\0')},
+      {"only the first line", "[1]\n[2]\n", frame("[1]")},
+      {"70,000 bytes, no line feed", std::string(70000, 'z'), std::string("\x00\x00\x01\x00", 4) + std::string(65536, 'z')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string user = unique_user("raw");
+    std::string received;
+    {
+      RawServer server(user, [&](int fd) {
+        received = corvanith::native::read_limited_line(fd).value_or("(failed)");
+        send_all(fd, c.answer);
+      });
+      const Outcome run = relay_in_process(user, frame("{\"b\":[1, 2],\"a\":\"x\"}"));
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.out, c.out);
+    }
+    EXPECT_EQ(received, "{\"a\":\"x\",\"b\":[1,2]}\n");
+  }
+}
+
+TEST(NativeRelay, ServerOfAnotherUserGetsNothing) {
+  App app("relay-rogue");
+  RelayOptions options;
+  options.expected_server_uid = ::geteuid() + 1;
+  const Outcome run = relay_in_process(app.user, frame("{\"publicKey\":\"k\"}"), options);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, frame(closed_body));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(app.window->asks().empty());
+}
+
+TEST(NativeRelay, RogueServerOfAnotherUserGetsNoMessage) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to listen as another user";
+  const std::string user = unique_user("rogue-process");
+  const auto name = corvanith::native::pipe_name(env_for(user));
+  const auto address = corvanith::native::abstract_address(name.value());
+  int report[2];
+  ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // Another user's process holding the name; it reports how many bytes it was sent.
+    if (::setuid(65534) != 0) ::_exit(10);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address.address), address.length) != 0 || ::listen(fd, 1) != 0) ::_exit(11);
+    ::write(report[1], "L", 1);
+    const int connection = ::accept(fd, nullptr, nullptr);
+    ::send(connection, "{\"sealed\":\"rogue\"}\n", 19, MSG_NOSIGNAL);
+    char buffer[256];
+    const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
+    const char count = static_cast<char>(got < 0 ? 0 : got);
+    ::write(report[1], &count, 1);
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  char ready = 0;
+  ASSERT_EQ(::read(report[0], &ready, 1), 1);
+  const Outcome run = relay_in_process(user, frame("{}"));
+  EXPECT_EQ(run.out, frame(closed_body));
+  char received = -1;
+  ASSERT_EQ(::read(report[0], &received, 1), 1);
+  EXPECT_EQ(received, 0);
+  ::close(report[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+
+#include "lib/documents/read_document.hpp"
+#include "lib/documents/stat_document.hpp"
+#include "support/document_fixture.hpp"
+
+namespace {
+
+using namespace corvanith;
+using corvanith::documents::CommandAnswer;
+using corvanith::platform::FixedEnvironment;
+using corvanith::test::path_request;
+using corvanith::test::TempFolder;
+using corvanith::test::write_file;
+namespace fs = std::filesystem;
+
+class ReadAndStat : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    runtime = temp / "runtime";
+    folder = runtime / "corvanith-doc-1-100";
+    fs::create_directories(folder / "inner");
+    env.set("XDG_RUNTIME_DIR", runtime.native());
+    fs::create_directories(temp / "Downloads");
+  }
+
+  CommandAnswer read(const documents::CommandRequest& request) {
+    return test::answer_of([&](const documents::BlockingRunner& runner, documents::AnswerSink sink) {
+      documents::read_document(request, saved, env, runner, std::move(sink));
+    });
+  }
+  CommandAnswer read(const fs::path& path) { return read(path_request(path.native())); }
+  CommandAnswer stat(const fs::path& path) { return documents::stat_document(path_request(path.native()), saved, env); }
+
+  TempFolder temp;
+  fs::path runtime;
+  fs::path folder;
+  FixedEnvironment env;
+  documents::SavedDocuments saved;
+};
+
+TEST_F(ReadAndStat, ReadsBytesUnchanged) {
+  const std::string binary("PK\x03\x04\x00\xFF\xFE\x00 [1,2,3]", 15);
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {{"empty.txt", ""}, {"numbers.json", "[1,2,3]"}, {"binary.docx", binary}};
+  for (const auto& c : cases) {
+    write_file(folder / c.name, c.bytes);
+    const CommandAnswer answer = read(folder / c.name);
+    EXPECT_EQ(answer.kind, CommandAnswer::Kind::bytes) << c.name;
+    EXPECT_EQ(answer.payload, c.bytes) << c.name;
+  }
+  // A saved download reads the same way; one this run did not save does not.
+  write_file(temp / "Downloads" / "saved.pdf", "saved");
+  write_file(temp / "Downloads" / "other.pdf", "other");
+  saved.add(fs::canonical(temp / "Downloads" / "saved.pdf"));
+  EXPECT_EQ(read(temp / "Downloads" / "saved.pdf").payload, "saved");
+  EXPECT_EQ(read(temp / "Downloads" / "other.pdf").error_text(), "not_allowed");
+}
+
+TEST_F(ReadAndStat, ReadFailures) {
+  ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(read(folder / "pipe").error_text(), "Invalid argument (os error 22)");  // never waits for a writer
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_EQ(read(folder / "inner").error_text(), "Is a directory (os error 21)");
+  EXPECT_EQ(read(folder / "missing").error_text(), "No such file or directory (os error 2)");
+  EXPECT_EQ(read(runtime / "loose").error_text(), "No such file or directory (os error 2)");
+  write_file(runtime / "loose", "x");
+  EXPECT_EQ(read(runtime / "loose").error_text(), "not_allowed");
+}
+
+TEST_F(ReadAndStat, ArgumentErrorsNameTheArgumentAndCommand) {
+  documents::CommandRequest missing, number, null_path, raw;
+  number.body = Json{{"path", 5}};
+  null_path.body = Json{{"path", nullptr}};
+  raw.body = documents::RawBody{"x"};
+  for (const auto* request : {&missing, &number, &null_path, &raw}) {
+    const std::string read_error = read(*request).error_text();
+    EXPECT_NE(read_error.find("path"), std::string::npos) << read_error;
+    EXPECT_NE(read_error.find("read_document"), std::string::npos) << read_error;
+    const std::string stat_error = documents::stat_document(*request, saved, env).error_text();
+    EXPECT_NE(stat_error.find("stat_document"), std::string::npos) << stat_error;
+  }
+}
+
+TEST(DocumentStatJson, Table) {
+  struct Case {
+    std::uint64_t size;
+    std::int64_t seconds;
+    std::int64_t nanoseconds;
+    const char* json;
+  };
+  const Case cases[] = {
+      {1234, 1, 500'000'000, "[1234,1500]"},
+      {0, 0, 0, "[0,0]"},
+      {0, 0, 999'900, "[0,0]"},  // 9,999 ticks of 100 ns above 1970
+      {0, 0, 1'000'000, "[0,1]"},
+      {7, -1, 999'999'999, "[7,0]"},
+      {18446744073709551615u, 1'700'000'000, 123'456'789, "[18446744073709551615,1700000000123]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(documents::document_stat_json(c.size, c.seconds, c.nanoseconds), c.json);
+}
+
+TEST_F(ReadAndStat, StatReportsSizeAndTime) {
+  write_file(folder / "doc.txt", std::string(1234, 'x'));
+  using std::chrono::milliseconds;
+  fs::last_write_time(folder / "doc.txt",
+                      std::chrono::file_clock::from_sys(std::chrono::sys_time<milliseconds>(milliseconds(1500))));
+  const CommandAnswer answer = stat(folder / "doc.txt");
+  EXPECT_EQ(answer.kind, CommandAnswer::Kind::json);
+  EXPECT_EQ(answer.payload, "[1234,1500]");
+  EXPECT_EQ(stat(folder / "doc.txt").payload, answer.payload);  // nothing changed, same answer
+  fs::last_write_time(folder / "doc.txt",
+                      std::chrono::file_clock::from_sys(std::chrono::sys_time<milliseconds>(milliseconds(-5000))));
+  EXPECT_EQ(stat(folder / "doc.txt").payload, "[1234,0]");  // before 1970
+
+  write_file(folder / "empty.txt", "");
+  EXPECT_EQ(stat(folder / "empty.txt").payload.substr(0, 3), "[0,");
+  EXPECT_EQ(stat(runtime / "nothing").error_text(), "No such file or directory (os error 2)");
+  write_file(temp / "Downloads" / "x", "");
+  EXPECT_EQ(stat(temp / "Downloads" / "x").error_text(), "not_allowed");
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+// What a route module declares: method, path pattern, which credentials the call must carry and
+// what body it takes. The router enforces all of that before a handler runs.
+import type { IncomingHttpHeaders } from "node:http";
+import type { Clock } from "./clock";
+import type { Account, Device, ServiceState, Session } from "./state";
+
+export type HttpMethod = "GET" | "POST" | "PUT" | "DELETE";
+
+// plain: neither cookie nor bearer token. session-optional: a cookie may come, no bearer.
+// session: a signed-in cookie session. bearer: an access token and no cookie.
+// session-or-bearer: exactly one of the two.
+export type AuthKind = "plain" | "session-optional" | "session" | "bearer" | "session-or-bearer";
+
+export type BodyKind = "none" | "json" | "bytes";
+
+export interface Caller {
+  session?: Session;
+  device?: Device;
+  account?: Account;
+}
+
+export interface RouteContext {
+  params: Record<string, string>;
+  query: URLSearchParams;
+  headers: IncomingHttpHeaders;
+  json: unknown;
+  bytes: Uint8Array;
+  caller: Caller;
+  state: ServiceState;
+  clock: Clock;
+  setCookie(value: string): void;
+}
+
+export type Reply =
+  | { status: number; json: unknown }
+  | { status: number; bytes: Uint8Array; contentType?: string }
+  | { status: number };
+
+export interface Route {
+  method: HttpMethod;
+  // Segments starting with ":" match one non-empty path segment, e.g. "/api/devices/:id/tokens".
+  pattern: string;
+  auth: AuthKind;
+  body: BodyKind;
+  // Largest body accepted, in bytes (default 64 KiB).
+  maxBody?: number;
+  handle(ctx: RouteContext): Promise<Reply> | Reply;
+}
+
+export type RouteModule = (state: ServiceState) => Route[];
+
+export function routeName(route: Pick<Route, "method" | "pattern">): string {
+  return `${route.method} ${route.pattern}`;
+}
+
+export const ok = (json: unknown): Reply => ({ status: 200, json });
+export const done = (): Reply => ({ status: 204 });

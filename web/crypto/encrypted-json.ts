@@ -1,0 +1,47 @@
+// EncryptedJson: "v1." + nonce + "." + XChaCha20-Poly1305-IETF ciphertext of a JSON text, with the
+// context text as associated data so a record decrypts only at the place it was written for.
+import { decodeBase64Url, encodeBase64Url } from "./base64url";
+import { CRYPTO_MESSAGES, CryptoError } from "./errors";
+import { freshBytes } from "./random";
+import { sodiumReady } from "./sodium";
+import { parseJsonBytes, utf8Encode } from "./utf8";
+import { joinVersioned, splitVersioned } from "./version-tag";
+
+export type EncryptedJson = string;
+/** The associated-data text that binds an EncryptedJson to its place (an id, "cache:" + key, ...). */
+export type EncryptionContext = string;
+
+const AEAD_NONCE_BYTES = 24;
+
+export async function encryptJson(key: Uint8Array, context: EncryptionContext, value: unknown): Promise<EncryptedJson> {
+  const sodium = await sodiumReady();
+  const text = JSON.stringify(value) as string | undefined;
+  if (text === undefined) throw new TypeError("the value has no JSON form");
+  const nonce = freshBytes(AEAD_NONCE_BYTES);
+  const ciphertext = sodium.crypto_aead_xchacha20poly1305_ietf_encrypt(
+    utf8Encode(text),
+    utf8Encode(context),
+    null,
+    nonce,
+    key,
+  );
+  return joinVersioned(encodeBase64Url(sodium, nonce), encodeBase64Url(sodium, ciphertext));
+}
+
+export async function decryptJson(key: Uint8Array, context: EncryptionContext, encrypted: unknown): Promise<unknown> {
+  const sodium = await sodiumReady();
+  const parts = splitVersioned(encrypted, 3);
+  if (!parts) throw new CryptoError("BAD_FORMAT", CRYPTO_MESSAGES.itemFormat);
+  let plaintext: Uint8Array;
+  try {
+    if (typeof context !== "string") throw new TypeError("context must be text");
+    const nonce = decodeBase64Url(sodium, parts[0]);
+    const ciphertext = decodeBase64Url(sodium, parts[1]);
+    plaintext = sodium.crypto_aead_xchacha20poly1305_ietf_decrypt(null, ciphertext, utf8Encode(context), nonce, key);
+  } catch {
+    throw new CryptoError("DECRYPT_FAILED", CRYPTO_MESSAGES.itemDecryptFailed);
+  }
+  const parsed = parseJsonBytes(plaintext);
+  if (!parsed) throw new CryptoError("CORRUPT_ITEM", CRYPTO_MESSAGES.itemCorrupt);
+  return parsed.value;
+}

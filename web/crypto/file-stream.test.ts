@@ -1,0 +1,112 @@
+import { describe, expect, it } from "vitest";
+import { fromBase64Url } from "./base64url";
+import { CryptoError } from "./errors";
+import { CHUNK_SIZE, chunkCount, encryptedFileSize, fileDecryptor, fileEncryptor } from "./file-stream";
+import { randomKey } from "./random";
+import vectors from "./testdata/vectors.json";
+
+async function failure(work: () => unknown): Promise<{ code: string; message: string }> {
+  try {
+    await work();
+  } catch (error) {
+    if (error instanceof CryptoError) return { code: error.code, message: error.message };
+    return { code: `not a CryptoError: ${String(error)}`, message: "" };
+  }
+  return { code: "no error", message: "" };
+}
+
+async function encryptFile(key: Uint8Array, plain: Uint8Array) {
+  const encryptor = await fileEncryptor(key);
+  const count = chunkCount(plain.length);
+  const chunks: Uint8Array[] = [];
+  for (let i = 0; i < count; i++) {
+    chunks.push(encryptor.push(plain.subarray(i * CHUNK_SIZE, (i + 1) * CHUNK_SIZE), i === count - 1));
+  }
+  return { header: encryptor.header, chunks };
+}
+
+const HEADER_INVALID = { code: "DECRYPT_FAILED", message: "File header is invalid" };
+const CHUNK_FAILED = { code: "DECRYPT_FAILED", message: "File chunk failed authentication" };
+const AFTER_FINAL = { code: "DECRYPT_FAILED", message: "Data found after the final chunk" };
+const TRUNCATED = { code: "TRUNCATED", message: "File is incomplete: the final chunk is missing" };
+
+describe("file stream", () => {
+  it("decrypts the stream made by native libsodium", async () => {
+    const known = vectors.fileStream;
+    const decryptor = await fileDecryptor(await fromBase64Url(known.header), await fromBase64Url(known.key));
+    const text = [];
+    for (const chunk of known.chunks) text.push(new TextDecoder().decode(decryptor.pull(await fromBase64Url(chunk))));
+    decryptor.finish();
+    expect(text).toEqual(known.plain);
+  });
+
+  it.each([
+    [0, [17]],
+    [CHUNK_SIZE, [CHUNK_SIZE + 17]],
+    [CHUNK_SIZE + 1, [CHUNK_SIZE + 17, 1 + 17]],
+  ])("encrypts %d bytes into chunks of %j and back", async (size, sizes) => {
+    const key = await randomKey();
+    const plain = new Uint8Array(size).map((_, i) => i * 7);
+    const { header, chunks } = await encryptFile(key, plain);
+    expect(header).toHaveLength(24);
+    expect(chunks.map((c) => c.length)).toEqual(sizes);
+    expect(encryptedFileSize(size)).toBe(sizes.reduce((a, b) => a + b, 0));
+    const decryptor = await fileDecryptor(header, key);
+    const back = chunks.map((c) => decryptor.pull(c));
+    decryptor.finish();
+    expect(Buffer.concat(back).equals(Buffer.from(plain))).toBe(true);
+  });
+
+  it("closes the encryptor after the last chunk and keeps it open after a chunk too big", async () => {
+    const encryptor = await fileEncryptor(await randomKey());
+    expect(await failure(() => encryptor.push(new Uint8Array(CHUNK_SIZE + 1)))).toEqual({ code: "CHUNK_TOO_BIG", message: "Chunk exceeds CHUNK_SIZE" });
+    encryptor.push(new Uint8Array(3));
+    encryptor.push(new Uint8Array(0), true);
+    expect(await failure(() => encryptor.push(new Uint8Array(1)))).toEqual({ code: "STREAM_CLOSED", message: "Encryptor already finished" });
+    expect(await failure(() => encryptor.push(new Uint8Array(1), true))).toEqual({ code: "STREAM_CLOSED", message: "Encryptor already finished" });
+  });
+
+  type Stream = { key: Uint8Array; header: Uint8Array; chunks: Uint8Array[]; other: { key: Uint8Array; header: Uint8Array } };
+  const flip = (chunk: Uint8Array, at: number) => {
+    const copy = chunk.slice();
+    copy[at] = (copy[at] ?? 0) ^ 1;
+    return copy;
+  };
+  it.each<[string, (s: Stream) => Promise<{ code: string; message: string }>, { code: string; message: string }]>([
+    ["chunks in swapped order", (s) => pullAll(s.header, s.key, [s.chunks[1]!, s.chunks[0]!]), CHUNK_FAILED],
+    ["only the first of two chunks", (s) => pullAll(s.header, s.key, [s.chunks[0]!]), TRUNCATED],
+    ["a chunk after the final one", (s) => pullAll(s.header, s.key, [...s.chunks, s.chunks[1]!]), AFTER_FINAL],
+    ["another file's header", (s) => pullAll(s.other.header, s.key, s.chunks), CHUNK_FAILED],
+    ["another file's key", (s) => pullAll(s.header, s.other.key, s.chunks), CHUNK_FAILED],
+    ["a tampered tag byte", (s) => pullAll(s.header, s.key, [flip(s.chunks[0]!, 0), s.chunks[1]!]), CHUNK_FAILED],
+    ["a tampered authenticator", (s) => pullAll(s.header, s.key, [s.chunks[0]!, flip(s.chunks[1]!, 17)]), CHUNK_FAILED],
+    ["a chunk of 16 bytes", (s) => pullAll(s.header, s.key, [new Uint8Array(16)]), CHUNK_FAILED],
+    ["an empty chunk", (s) => pullAll(s.header, s.key, [new Uint8Array(0)]), CHUNK_FAILED],
+    ["a 23-byte header", (s) => pullAll(s.header.subarray(1), s.key, s.chunks), HEADER_INVALID],
+    ["a header that is not bytes", (s) => pullAll("header" as never, s.key, s.chunks), HEADER_INVALID],
+    ["no chunk at all", (s) => pullAll(s.header, s.key, []), TRUNCATED],
+  ])("refuses %s", async (_why, run, expected) => {
+    const key = await randomKey();
+    const encryptor = await fileEncryptor(key);
+    const chunks = [encryptor.push(Uint8Array.of(1, 2, 3)), encryptor.push(Uint8Array.of(4, 5), true)];
+    const otherKey = await randomKey();
+    const other = { key: otherKey, header: (await fileEncryptor(otherKey)).header };
+    expect(await run({ key, header: encryptor.header, chunks, other })).toEqual(expected);
+  });
+
+  async function pullAll(header: Uint8Array, key: Uint8Array, chunks: Uint8Array[]) {
+    return failure(async () => {
+      const decryptor = await fileDecryptor(header, key);
+      for (const chunk of chunks) decryptor.pull(chunk);
+      decryptor.finish();
+    });
+  }
+
+  it("reads a chunk that failed as failed, then still detects the missing end", async () => {
+    const key = await randomKey();
+    const { header, chunks } = await encryptFile(key, new Uint8Array(10));
+    const decryptor = await fileDecryptor(header, key);
+    expect(await failure(() => decryptor.pull(flip(chunks[0]!, 5)))).toEqual(CHUNK_FAILED);
+    expect(await failure(() => decryptor.finish())).toEqual(TRUNCATED);
+  });
+});

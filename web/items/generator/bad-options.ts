@@ -1,0 +1,6 @@
+import { CryptoError } from "../../crypto/errors";
+
+/** The generator's refusals share the cryptography layer's error type, code BAD_OPTIONS. */
+export function badOptions(message: string): CryptoError {
+  return new CryptoError("BAD_OPTIONS", message);
+}

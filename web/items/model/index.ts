@@ -1,0 +1,10 @@
+export * from "./item-value";
+export { normaliseItem } from "./normalise";
+export { migrateItem, itemUris } from "./migrate";
+export { setItemPassword } from "./item-password";
+export { conflictCopy } from "./conflict-copy";
+export { sameItem } from "./same-item";
+export { copyableFields, fieldValue, type CopyableField } from "./copyable-fields";
+export { folderPath, type PathFolder } from "./folder-path";
+export { vaultArtNames, vaultArtFor, type ArtPrefs } from "./vault-art";
+export * from "./templates";

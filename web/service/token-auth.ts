@@ -1,0 +1,93 @@
+// The bearer-token authority: hands out the authorization header and renews the token set on
+// demand with a nonce signed by this device. Concurrent renewals are one renewal.
+import { ApiError } from "./api-error";
+import { apiRequest } from "./api-request";
+import type { FetchFn } from "./fetch-types";
+import type { TokenAuthority } from "./http-client";
+import { signTokenRefresh, type DeviceKeys } from "./token-signature";
+import { copyTokenSet, isTokenAnswer, type TokenSet } from "./token-set";
+
+export interface TokenAuthOptions {
+  base?: string;
+  fetch: FetchFn;
+  deviceId: string;
+  device: DeviceKeys;
+  tokens: TokenSet;
+  onTokens?: (tokens: TokenSet) => Promise<void>;
+  // Reads the stored token set. When given, it is read before each renewal: a set renewed and
+  // stored meanwhile by another holder is taken over, so the renewal spends the latest refresh
+  // token rather than one the service has already rotated away (and refuses).
+  readTokens?: () => Promise<TokenSet | null | undefined>;
+}
+
+export interface TokenAuth extends TokenAuthority {
+  readonly tokens: TokenSet;
+}
+
+function refused(error: unknown): boolean {
+  return error instanceof ApiError && error.status === 401;
+}
+
+export function createTokenAuth(options: TokenAuthOptions): TokenAuth {
+  const { fetch, deviceId, device } = options;
+  const base = options.base ?? "";
+  const onTokens = options.onTokens ?? (async () => {});
+  let current = copyTokenSet(options.tokens);
+  let pending: Promise<boolean> | undefined;
+
+  const takeOverStored = async (): Promise<void> => {
+    if (!options.readTokens) return;
+    const stored = await options.readTokens();
+    if (stored && typeof stored.refreshToken === "string" && stored.refreshToken !== current.refreshToken) {
+      current = copyTokenSet(stored);
+    }
+  };
+
+  const renew = async (): Promise<boolean> => {
+    // Still renewed afterwards: the stored access token may have run out as well.
+    await takeOverStored();
+    let nonceAnswer: unknown;
+    try {
+      nonceAnswer = await apiRequest(fetch, `${base}/api/token/nonce`, "POST", {}, { deviceId });
+    } catch (error) {
+      if (refused(error)) return false;
+      throw error;
+    }
+    // A page of a proxy or portal instead of the service's answer: as good as no answer.
+    const nonce = (nonceAnswer as { nonce?: unknown } | null)?.nonce;
+    if (typeof nonce !== "string") throw new ApiError(0, "offline");
+    const signature = await signTokenRefresh(device, deviceId, nonce);
+    let next: unknown;
+    try {
+      next = await apiRequest(fetch, `${base}/api/token/refresh`, "POST", {}, {
+        deviceId,
+        refreshToken: current.refreshToken,
+        nonce,
+        signature,
+      });
+    } catch (error) {
+      if (refused(error)) return false;
+      throw error;
+    }
+    if (!isTokenAnswer(next)) throw new ApiError(0, "offline");
+    current = copyTokenSet(next);
+    await onTokens(copyTokenSet(next));
+    return true;
+  };
+
+  return {
+    headers: (): Record<string, string> =>
+      typeof current.accessToken === "string" && current.accessToken !== ""
+        ? { authorization: `Bearer ${current.accessToken}` }
+        : {},
+    refresh: () => {
+      pending ??= renew().finally(() => {
+        pending = undefined;
+      });
+      return pending;
+    },
+    get tokens() {
+      return copyTokenSet(current);
+    },
+  };
+}
