@@ -37,6 +37,12 @@ TEST(RealPages, BothPagesRunTheirBundlesUnderThePolicy) {
     }));
     EXPECT_EQ(run_js(app->web_view(label), "return typeof window.__corvanith.call"), "\"function\"");
   }
+  // The shared module doubles as a worker entry (the key derivation runs there): it starts as one.
+  EXPECT_EQ(run_js(app->web_view("main"),
+                   "const href = document.querySelector('link[rel=modulepreload]').href;"
+                   "return await new Promise((ok) => { const w = new Worker(href, {type: 'module'});"
+                   " w.onerror = (e) => ok('failed ' + e.message); setTimeout(() => { w.terminate(); ok('started'); }, 1000); });"),
+            "\"started\"");
   app.reset();
   corvanith::testing::spin_for(std::chrono::milliseconds(50));
 }

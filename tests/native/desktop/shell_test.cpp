@@ -182,10 +182,10 @@ TEST_F(ShellTest, PolicyIsSentWithThePageAndEnforced) {
                           "return typeof m.instance"),
             "\"object\"");
   EXPECT_EQ(fixture->main("try { eval('1'); return 'ran'; } catch (e) { return 'refused'; }"), "\"refused\"");
-  // A worker from the app's own origin starts.
+  // A worker from the app's own origin starts, under the same policy (WebAssembly yes, eval no).
   EXPECT_EQ(fixture->main("return await new Promise((ok) => { const w = new Worker('./assets/worker.js',"
                           " {type: 'module'}); w.onmessage = (e) => ok(e.data); w.onerror = (e) => ok('failed ' + e.message); })"),
-            "\"worker-ran\"");
+            "\"worker-ran, eval refused, wasm ran\"");
   // Plain WebSockets only to this machine; a refused one either throws or reports a violation.
   const std::string probe =
       "const seen = []; const note = (e) => seen.push(e.blockedURI);"

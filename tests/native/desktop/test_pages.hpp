@@ -30,7 +30,11 @@ inline std::map<std::string, std::string> test_page_files() {
        "window.received = received;\n"},
       {"/assets/main.js", "import { shared } from './popup.js';\nwindow.mainRan = shared;\n"},
       {"/assets/quick.js", "import { shared } from './popup.js';\nwindow.quickRan = shared;\n"},
-      {"/assets/worker.js", "postMessage('worker-ran');\n"},
+      {"/assets/worker.js",
+       "let evaluated = 'refused'; try { eval('1'); evaluated = 'ran'; } catch {}\n"
+       "WebAssembly.instantiate(new Uint8Array([0,97,115,109,1,0,0,0]))\n"
+       "  .then(() => postMessage('worker-ran, eval ' + evaluated + ', wasm ran'),\n"
+       "        (e) => postMessage('worker-ran, eval ' + evaluated + ', wasm ' + e));\n"},
   };
 }
 
