@@ -129,6 +129,10 @@ TEST(Notifications, FromMainReachTheServiceAndFromQuickAreRefused) {
 }
 
 TEST(Notifications, WithoutAServiceTheCallFailsWithAnError) {
+  // A mock service of an earlier test may still be leaving the bus.
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  while (name_has_owner("org.freedesktop.Notifications") && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(50ms);
   ASSERT_FALSE(name_has_owner("org.freedesktop.Notifications"));
   auto shown = show_desktop_notification({"Title", "Body"});
   EXPECT_FALSE(shown);
