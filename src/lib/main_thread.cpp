@@ -27,8 +27,10 @@ asio::thread_pool& blocking_pool() {
 
 void run_on_main_thread(std::function<void()> task) {
   auto owned = std::make_unique<std::function<void()>>(std::move(task));
-  // GLib owns the task from here and frees it through delete_task after it ran.
-  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_once, owned.release(), delete_task);
+  // Always through a source of the default context: "invoking" would run the task at once on the
+  // calling thread whenever that thread can acquire the context, as a worker can before the main
+  // loop runs. GLib owns the task from here and frees it through delete_task after it ran.
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_once, owned.release(), delete_task);
 }
 
 void run_blocking(std::function<void()> task) { asio::post(blocking_pool(), std::move(task)); }
