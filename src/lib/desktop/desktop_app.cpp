@@ -68,7 +68,11 @@ Result<void> add_shell_commands(shell::CommandTable& commands, const std::filesy
 DesktopApp::DesktopApp(shell::Shell& shell, GtkApplication* application)
     : shell_(shell), application_(application), live_shell_(std::make_shared<std::atomic<shell::Shell*>>(&shell)) {}
 
-DesktopApp::~DesktopApp() { live_shell_->store(nullptr); }
+DesktopApp::~DesktopApp() {
+  live_shell_->store(nullptr);
+  shortcut_.reset();
+  tray_.reset();
+}
 
 void DesktopApp::show_quick() {
   QuickOpenPlatform platform;
@@ -102,8 +106,11 @@ Result<std::unique_ptr<DesktopApp>> DesktopApp::start(shell::Shell& shell, GtkAp
   steps.start_pipe_server = [self](std::shared_ptr<native::Waiting> waiting) {
     return native::start_native_pipe_server(std::make_shared<ShellEvents>(self->live_shell_), std::move(waiting));
   };
-  steps.register_shortcut = [self] {
-    return register_global_shortcut(quick_shortcut, [self] { self->show_quick(); });
+  steps.register_shortcut = [self]() -> Result<void> {
+    auto registered = register_global_shortcut(quick_shortcut, [self] { self->show_quick(); });
+    if (!registered) return fail(registered.error());
+    self->shortcut_ = std::move(registered).value();
+    return {};
   };
   steps.build_tray = [self, application]() -> Result<void> {
     TrayActions actions;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "lib/desktop/quick_shortcut.hpp"
 #include "lib/desktop/tray_menu.hpp"
 #include "lib/result.hpp"
 #include "lib/setup_app.hpp"
@@ -41,6 +42,7 @@ class DesktopApp {
   std::shared_ptr<std::atomic<shell::Shell*>> live_shell_;
   ManagedState state_;
   std::unique_ptr<Tray> tray_;
+  std::unique_ptr<ShortcutRegistration> shortcut_;
 };
 
 }  // namespace corvanith::desktop

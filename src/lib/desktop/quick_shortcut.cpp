@@ -55,7 +55,13 @@ Result<std::string> keybinder_accelerator(std::string_view shortcut) {
   return modifiers + key;
 }
 
-Result<void> register_global_shortcut(std::string_view shortcut, std::function<void()> on_press) {
+ShortcutRegistration::ShortcutRegistration(std::string accelerator, std::unique_ptr<std::function<void()>> handler)
+    : accelerator_(std::move(accelerator)), handler_(std::move(handler)) {}
+
+ShortcutRegistration::~ShortcutRegistration() { keybinder_unbind(accelerator_.c_str(), &on_key); }
+
+Result<std::unique_ptr<ShortcutRegistration>> register_global_shortcut(std::string_view shortcut,
+                                                                       std::function<void()> on_press) {
   auto accelerator = keybinder_accelerator(shortcut);
   if (!accelerator) return fail(accelerator.error());
   GdkDisplay* display = gdk_display_get_default();
@@ -65,13 +71,11 @@ Result<void> register_global_shortcut(std::string_view shortcut, std::function<v
     return true;
   }();
   (void)initialised;
-  // Owned by keybinder's binding for the rest of the process.
   auto handler = std::make_unique<std::function<void()>>(std::move(on_press));
   if (!keybinder_bind_full(accelerator.value().c_str(), &on_key, handler.get(), nullptr)) {
     return fail("the key combination " + std::string(shortcut) + " is held by another program");
   }
-  handler.release();
-  return {};
+  return std::make_unique<ShortcutRegistration>(accelerator.value(), std::move(handler));
 }
 
 }  // namespace corvanith::desktop
