@@ -93,7 +93,7 @@ int run_app(int argc, char** argv, const RunHooks& hooks) {
 
   gdk_set_allowed_backends("x11");
   GtkApplication* app = gtk_application_new(std::string(identity::app_identifier).c_str(), G_APPLICATION_DEFAULT_FLAGS);
-  Running running{&config, &hooks, nullptr, 0};
+  Running running{&config, &hooks, nullptr, nullptr, 0};
   g_signal_connect(app, "activate", G_CALLBACK(on_activate), &running);
   // Only the program path goes to GApplication: the arguments are the relay switch's, and a second
   // start hands nothing over.

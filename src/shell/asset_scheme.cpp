@@ -46,7 +46,14 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   if (path.empty() || path == "/") path = "/index.html";
   auto bytes = read_asset(assets, path);
   if (!bytes) return finish_empty(request, 404);
-  const std::string policy = is_html_page(path) ? page_content_security_policy(assets, path) : std::string();
+  // Pages get the policy with their own hashes; scripts get it too, because a script started as a
+  // worker runs under the policy delivered with it, not the page's.
+  std::string policy;
+  if (is_html_page(path)) {
+    policy = page_content_security_policy(assets, path);
+  } else if (content_type_for(path) == "text/javascript") {
+    policy = content_security_policy(assets.script_hashes);
+  }
   GBytes* body = g_bytes_new(bytes->data(), bytes->size());
   finish(request, 200, content_type_for(path), body, policy);
   g_bytes_unref(body);

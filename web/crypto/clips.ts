@@ -69,8 +69,8 @@ export const CLIP_MAX_AHEAD_MS = 30_000;
 
 export async function sealClip(input: SealClipInput): Promise<SignedClip> {
   if (typeof input.value !== "string") throw new CryptoError("BAD_INPUT", CRYPTO_MESSAGES.clipNotText);
-  const sodium = await sodiumReady();
-  const id = encodeBase64Url(sodium, freshBytes(MESSAGE_ID_BYTES));
+  await sodiumReady();
+  const id = encodeBase64Url(freshBytes(MESSAGE_ID_BYTES));
   const message: ClipMessage = {
     id,
     from: input.sender.deviceId,
@@ -80,7 +80,7 @@ export async function sealClip(input: SealClipInput): Promise<SignedClip> {
     value: input.value,
     ts: input.now ?? Date.now(),
   };
-  const targetKey = decodeBase64Url(sodium, input.target.boxPublicKey);
+  const targetKey = decodeBase64Url(input.target.boxPublicKey);
   const sealed = await sealTo(targetKey, utf8Encode(JSON.stringify(message)));
   const signature = await signFramed(
     input.sender.device.signKeyPair.privateKey,

@@ -36,10 +36,10 @@ export async function newDeviceKeys(): Promise<DeviceKeys> {
 }
 
 export async function devicePublicKeys(keys: DeviceKeys): Promise<DevicePublicKeys> {
-  const sodium = await sodiumReady();
+  await sodiumReady();
   return {
-    boxPublicKey: encodeBase64Url(sodium, keys.boxKeyPair.publicKey),
-    signPublicKey: encodeBase64Url(sodium, keys.signKeyPair.publicKey),
+    boxPublicKey: encodeBase64Url(keys.boxKeyPair.publicKey),
+    signPublicKey: encodeBase64Url(keys.signKeyPair.publicKey),
   };
 }
 
@@ -48,20 +48,20 @@ export async function certifyDevice(
   deviceId: string,
   publicKeys: DevicePublicKeys,
 ): Promise<string> {
-  const sodium = await sodiumReady();
+  await sodiumReady();
   return signFramed(
     accountSignKeyPair.privateKey,
     SIGN_PURPOSE.deviceCertificate,
     deviceId,
-    decodeBase64Url(sodium, publicKeys.boxPublicKey),
-    decodeBase64Url(sodium, publicKeys.signPublicKey),
+    decodeBase64Url(publicKeys.boxPublicKey),
+    decodeBase64Url(publicKeys.signPublicKey),
   );
 }
 
 export async function verifyDeviceCertificate(accountSignPublicKey: string, device: DeviceRecord): Promise<void> {
-  const sodium = await sodiumReady();
-  const boxPublicKey = decodeBase64Url(sodium, ownField(device, "boxPublicKey"));
-  const signPublicKey = decodeBase64Url(sodium, ownField(device, "signPublicKey"));
+  await sodiumReady();
+  const boxPublicKey = decodeBase64Url(ownField(device, "boxPublicKey"));
+  const signPublicKey = decodeBase64Url(ownField(device, "signPublicKey"));
   await verifyFramed(
     accountSignPublicKey,
     ownField(device, "certificate") as string,
@@ -73,10 +73,10 @@ export async function verifyDeviceCertificate(accountSignPublicKey: string, devi
 }
 
 export async function sealDeviceKeys(vmk: Uint8Array, deviceId: string, keys: DeviceKeys): Promise<EncryptedJson> {
-  const sodium = await sodiumReady();
+  await sodiumReady();
   return encryptJson(vmk, DEVICE_CONTEXT_PREFIX + deviceId, {
-    box: encodeBase64Url(sodium, keys.boxKeyPair.privateKey),
-    sign: encodeBase64Url(sodium, keys.signKeyPair.privateKey),
+    box: encodeBase64Url(keys.boxKeyPair.privateKey),
+    sign: encodeBase64Url(keys.signKeyPair.privateKey),
   });
 }
 
@@ -91,8 +91,8 @@ export async function openDeviceKeys(vmk: Uint8Array, deviceId: string, sealed: 
   const signText = ownField(value, "sign");
   // A stored value that is not an object with two texts is as corrupt as keys of the wrong length.
   if (typeof boxText !== "string" || typeof signText !== "string") throw wrongLength();
-  const box = decodeBase64Url(sodium, boxText);
-  const sign = decodeBase64Url(sodium, signText);
+  const box = decodeBase64Url(boxText);
+  const sign = decodeBase64Url(signText);
   if (box.length !== BOX_KEY_BYTES || sign.length !== SIGN_SECRET_BYTES) throw wrongLength();
   const signKeyPair = await signKeyPairFromSeed(sign.slice(0, SEED_BYTES));
   if (!sodium.memcmp(signKeyPair.privateKey, sign)) {
@@ -105,8 +105,8 @@ export async function openDeviceKeys(vmk: Uint8Array, deviceId: string, sealed: 
 }
 
 export async function signTokenRefresh(keys: DeviceKeys, deviceId: string, nonce: string): Promise<string> {
-  const sodium = await sodiumReady();
-  return signFramed(keys.signKeyPair.privateKey, SIGN_PURPOSE.tokenRefresh, deviceId, decodeBase64Url(sodium, nonce));
+  await sodiumReady();
+  return signFramed(keys.signKeyPair.privateKey, SIGN_PURPOSE.tokenRefresh, deviceId, decodeBase64Url(nonce));
 }
 
 export async function signAuditBatch(keys: DeviceKeys, deviceId: string, batchJson: string): Promise<string> {

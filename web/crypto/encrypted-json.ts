@@ -25,7 +25,7 @@ export async function encryptJson(key: Uint8Array, context: EncryptionContext, v
     nonce,
     key,
   );
-  return joinVersioned(encodeBase64Url(sodium, nonce), encodeBase64Url(sodium, ciphertext));
+  return joinVersioned(encodeBase64Url(nonce), encodeBase64Url(ciphertext));
 }
 
 export async function decryptJson(key: Uint8Array, context: EncryptionContext, encrypted: unknown): Promise<unknown> {
@@ -35,8 +35,8 @@ export async function decryptJson(key: Uint8Array, context: EncryptionContext, e
   let plaintext: Uint8Array;
   try {
     if (typeof context !== "string") throw new TypeError("context must be text");
-    const nonce = decodeBase64Url(sodium, parts[0]);
-    const ciphertext = decodeBase64Url(sodium, parts[1]);
+    const nonce = decodeBase64Url(parts[0]);
+    const ciphertext = decodeBase64Url(parts[1]);
     plaintext = sodium.crypto_aead_xchacha20poly1305_ietf_decrypt(null, ciphertext, utf8Encode(context), nonce, key);
   } catch {
     throw new CryptoError("DECRYPT_FAILED", CRYPTO_MESSAGES.itemDecryptFailed);

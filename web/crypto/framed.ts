@@ -42,7 +42,7 @@ export async function frameMessage(label: string, ...fields: SignedField[]): Pro
 export async function signFramed(secretKey: Uint8Array, label: string, ...fields: SignedField[]): Promise<string> {
   const sodium = await sodiumReady();
   const signature = sodium.crypto_sign_detached(frameMessageNow(label, fields), secretKey);
-  return encodeBase64Url(sodium, signature);
+  return encodeBase64Url(signature);
 }
 
 function badSignature(): CryptoError {
@@ -60,8 +60,8 @@ export async function verifyFramed(
   let key: Uint8Array;
   let sig: Uint8Array;
   try {
-    key = decodeBase64Url(sodium, publicKey);
-    sig = decodeBase64Url(sodium, signature);
+    key = decodeBase64Url(publicKey);
+    sig = decodeBase64Url(signature);
   } catch {
     throw badSignature();
   }

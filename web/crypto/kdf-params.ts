@@ -30,8 +30,8 @@ export interface DeriveOptions {
 }
 
 export async function newKdfParams(base: Omit<KdfParams, "salt"> | KdfParams = NEW_KDF_PARAMS): Promise<KdfParams> {
-  const sodium = await sodiumReady();
-  return { ...base, salt: encodeBase64Url(sodium, freshBytes(SALT_BYTES)) };
+  await sodiumReady();
+  return { ...base, salt: encodeBase64Url(freshBytes(SALT_BYTES)) };
 }
 
 /** The checks made before any work, in their fixed order: password, algorithm, minimums. */

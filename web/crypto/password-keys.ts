@@ -47,9 +47,9 @@ export async function deriveFromPassword(
   options: DeriveOptions = {},
 ): Promise<PasswordKeys> {
   checkDerivationInput(password, params, options);
-  const sodium = await sodiumReady();
+  await sodiumReady();
   const passwordBytes = utf8Encode(password.normalize("NFKC"));
-  const salt = decodeBase64Url(sodium, ownField(params, "salt"));
+  const salt = decodeBase64Url(ownField(params, "salt"));
   try {
     const output = await argon2id({
       password: passwordBytes,
@@ -66,14 +66,14 @@ export async function deriveFromPassword(
 
 export async function deriveLoginKeys(password: string, params: KdfParams, options: DeriveOptions = {}): Promise<LoginKeys> {
   const { authKey, wrapKey } = await deriveFromPassword(password, params, options);
-  return { authKey: encodeBase64Url(await sodiumReady(), authKey), kek: wrapKey };
+  return { authKey: encodeBase64Url(authKey), kek: wrapKey };
 }
 
 export async function openAccountKeys(vmk: Uint8Array, record: AccountRecord): Promise<OpenedAccount> {
   const privateKey = await unwrapWithKey(ownField(record, "wrappedPrivateKey"), vmk);
   const sodium = await sodiumReady();
   const publicKey = sodium.crypto_scalarmult_base(privateKey);
-  const stored = decodeBase64Url(sodium, ownField(record, "publicKey"));
+  const stored = decodeBase64Url(ownField(record, "publicKey"));
   if (stored.length !== publicKey.length || !sodium.memcmp(stored, publicKey)) {
     throw new CryptoError("KEY_MISMATCH", CRYPTO_MESSAGES.publicKeyMismatch);
   }

@@ -51,8 +51,9 @@ describe("base64url", () => {
     expect(await codeOf(() => fromBase64Url(text))).toBe("BAD_ENCODING");
   });
 
-  it("refuses a value that is not text", async () => {
+  it("refuses a value that is not text, and encodes only bytes", async () => {
     expect(await codeOf(() => fromBase64Url(42 as unknown as string))).toBe("BAD_ENCODING");
+    await expect(toBase64Url("AA" as unknown as Uint8Array)).rejects.toThrow(TypeError);
   });
 
   it("round-trips the lengths the formats use", async () => {

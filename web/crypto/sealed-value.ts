@@ -9,7 +9,7 @@ export type SealedValue = string;
 
 export async function sealTo(publicKey: Uint8Array, bytes: Uint8Array): Promise<SealedValue> {
   const sodium = await sodiumReady();
-  return joinVersioned(encodeBase64Url(sodium, sodium.crypto_box_seal(bytes, publicKey)));
+  return joinVersioned(encodeBase64Url(sodium.crypto_box_seal(bytes, publicKey)));
 }
 
 export async function openSealed(sealed: unknown, keyPair: BoxKeyPair): Promise<Uint8Array> {
@@ -17,7 +17,7 @@ export async function openSealed(sealed: unknown, keyPair: BoxKeyPair): Promise<
   const parts = splitVersioned(sealed, 2);
   if (!parts) throw new CryptoError("BAD_FORMAT", CRYPTO_MESSAGES.sealedFormat);
   try {
-    const box = decodeBase64Url(sodium, parts[0]);
+    const box = decodeBase64Url(parts[0]);
     return sodium.crypto_box_seal_open(box, keyPair.publicKey, keyPair.privateKey);
   } catch {
     // An undecodable box counts as a box that does not open.

@@ -38,7 +38,7 @@ export async function accountSignKeys(vmk: Uint8Array): Promise<SignKeyPair> {
 export async function checkAccountSignKey(vmk: Uint8Array, signPublicKey: string): Promise<void> {
   const sodium = await sodiumReady();
   const derived = (await accountSignKeys(vmk)).publicKey;
-  const stored = decodeBase64Url(sodium, signPublicKey);
+  const stored = decodeBase64Url(signPublicKey);
   if (stored.length !== derived.length || !sodium.memcmp(stored, derived)) {
     throw new CryptoError("KEY_MISMATCH", CRYPTO_MESSAGES.signKeyMismatch);
   }

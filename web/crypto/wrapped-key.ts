@@ -13,7 +13,7 @@ export async function wrapWithKey(key: Uint8Array, wrappingKey: Uint8Array): Pro
   const sodium = await sodiumReady();
   const nonce = freshBytes(SECRETBOX_NONCE_BYTES);
   const box = sodium.crypto_secretbox_easy(key, nonce, wrappingKey);
-  return joinVersioned(encodeBase64Url(sodium, nonce), encodeBase64Url(sodium, box));
+  return joinVersioned(encodeBase64Url(nonce), encodeBase64Url(box));
 }
 
 export async function unwrapWithKey(wrapped: unknown, wrappingKey: Uint8Array): Promise<Uint8Array> {
@@ -21,8 +21,8 @@ export async function unwrapWithKey(wrapped: unknown, wrappingKey: Uint8Array): 
   const parts = splitVersioned(wrapped, 3);
   if (!parts) throw new CryptoError("BAD_FORMAT", CRYPTO_MESSAGES.wrappedFormat);
   // Decoding failures surface as BAD_ENCODING here, unlike opening a sealed value.
-  const nonce = decodeBase64Url(sodium, parts[0]);
-  const box = decodeBase64Url(sodium, parts[1]);
+  const nonce = decodeBase64Url(parts[0]);
+  const box = decodeBase64Url(parts[1]);
   try {
     return sodium.crypto_secretbox_open_easy(box, nonce, wrappingKey);
   } catch {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "asset_fixture.hpp"
 #include "echo_command.hpp"
@@ -43,6 +44,15 @@ struct Fixture {
       ++store_get_calls;
       respond(shell::CommandAnswer::value(nullptr));
     });
+    // A body that answers later from another thread, and one that drops its answer.
+    (void)options.commands.add("later", corvanith::testing::echo_permission, [](shell::CommandCall call, shell::Respond respond) {
+      std::thread([call = std::move(call), respond = std::move(respond)] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        respond(shell::CommandAnswer::value(call.args));
+        respond(shell::CommandAnswer::error("a second answer is ignored"));
+      }).detach();
+    });
+    (void)options.commands.add("drop", corvanith::testing::echo_permission, [](shell::CommandCall, shell::Respond) {});
     options.data_dir = data_folder(name);
     auto built = shell::Shell::create(std::move(options));
     if (!built) throw std::runtime_error(built.error());
@@ -182,10 +192,10 @@ TEST_F(ShellTest, PolicyIsSentWithThePageAndEnforced) {
                           "return typeof m.instance"),
             "\"object\"");
   EXPECT_EQ(fixture->main("try { eval('1'); return 'ran'; } catch (e) { return 'refused'; }"), "\"refused\"");
-  // A worker from the app's own origin starts.
+  // A worker from the app's own origin starts, under the same policy (WebAssembly yes, eval no).
   EXPECT_EQ(fixture->main("return await new Promise((ok) => { const w = new Worker('./assets/worker.js',"
                           " {type: 'module'}); w.onmessage = (e) => ok(e.data); w.onerror = (e) => ok('failed ' + e.message); })"),
-            "\"worker-ran\"");
+            "\"worker-ran, eval refused, wasm ran\"");
   // Plain WebSockets only to this machine; a refused one either throws or reports a violation.
   const std::string probe =
       "const seen = []; const note = (e) => seen.push(e.blockedURI);"
@@ -233,6 +243,13 @@ TEST_F(ShellTest, CommandsAnswerJsonAndRawBytes) {
             R"({"error":"command nope not found","ok":false})");
   EXPECT_EQ(fixture->main("return await window.__corvanith.call({op: 'app-info'})"),
             R"({"ok":true,"value":{"identifier":"org.corvanith.desktop","name":"Corvanith","version":"0.1.12"}})");
+}
+
+TEST_F(ShellTest, AnswersMayComeFromAnotherThreadAndADroppedAnswerFails) {
+  EXPECT_EQ(fixture->main("return await window.__corvanith.call({op: 'invoke', cmd: 'later', args: '{\"n\":2}'})"),
+            R"({"ok":true,"value":{"n":2}})");
+  EXPECT_EQ(fixture->main("return await window.__corvanith.call({op: 'invoke', cmd: 'drop', args: '{}'})"),
+            R"({"error":"no_answer","ok":false})");
 }
 
 TEST_F(ShellTest, QuickWindowCallsAreCheckedBeforeAnythingRuns) {

@@ -8,18 +8,19 @@
 
 namespace corvanith::testing {
 
-inline std::string test_page(const std::string& script) {
+inline std::string test_page(const std::string& script, const std::string& colour, const std::string& text) {
   return "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>Corvanith</title>"
          "<script type=\"module\" crossorigin src=\"./assets/" + script + "\"></script>"
          "<link rel=\"modulepreload\" crossorigin href=\"./assets/popup.js\">"
          "<script>window.inlineRan = true;</script>"
-         "</head><body><div id=\"root\"></div></body></html>";
+         "</head><body style=\"background:" + colour + ";color:white;font:32px sans-serif\">"
+         "<div id=\"root\">" + text + "</div></body></html>";
 }
 
 inline std::map<std::string, std::string> test_page_files() {
   return {
-      {"/index.html", test_page("main.js")},
-      {"/quick.html", test_page("quick.js")},
+      {"/index.html", test_page("main.js", "#1d3557", "main window")},
+      {"/quick.html", test_page("quick.js", "#2a9d8f", "quick window")},
       {"/assets/popup.js",
        "export const shared = 'shared';\n"
        "export const received = [];\n"
@@ -29,7 +30,11 @@ inline std::map<std::string, std::string> test_page_files() {
        "window.received = received;\n"},
       {"/assets/main.js", "import { shared } from './popup.js';\nwindow.mainRan = shared;\n"},
       {"/assets/quick.js", "import { shared } from './popup.js';\nwindow.quickRan = shared;\n"},
-      {"/assets/worker.js", "postMessage('worker-ran');\n"},
+      {"/assets/worker.js",
+       "let evaluated = 'refused'; try { eval('1'); evaluated = 'ran'; } catch {}\n"
+       "WebAssembly.instantiate(new Uint8Array([0,97,115,109,1,0,0,0]))\n"
+       "  .then(() => postMessage('worker-ran, eval ' + evaluated + ', wasm ran'),\n"
+       "        (e) => postMessage('worker-ran, eval ' + evaluated + ', wasm ' + e));\n"},
   };
 }
 
