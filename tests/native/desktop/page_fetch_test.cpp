@@ -9,6 +9,7 @@
 
 #include "asset_fixture.hpp"
 #include "lib/desktop/desktop_app.hpp"
+#include "lib/json_text.hpp"
 #include "shell/shell.hpp"
 #include "shell_harness.hpp"
 #include "support/loopback_server.hpp"
@@ -57,7 +58,9 @@ TEST(PageFetch, MainFetchesFourMebibytesBothWaysAndQuickIsRefused) {
     for (let i = 0; same && i < body.length; i++) same = read.bytes[i] === body[i];
     return { status: head.value.status, same };
   )JS";
-  EXPECT_EQ(run_js(shell->web_view("main"), script).value_or("timeout"), R"({"status":200,"same":true})");
+  const auto answer = corvanith::parse_json_strict(run_js(shell->web_view("main"), script).value_or("\"timeout\""));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(*answer, (corvanith::Json{{"status", 200}, {"same", true}}));
 
   const std::string quick_script = R"JS(
     const opened = await window.__corvanith.call({ op: "invoke", cmd: "http_fetch",
