@@ -5,5 +5,5 @@ import { render } from "preact";
 import { PRODUCT_NAME } from "./identity";
 
 // Entry of the main window. The screens replace this placeholder as they are built.
-const root = document.getElementById("app");
+const root = document.getElementById("root");
 if (root) render(<main>{PRODUCT_NAME}</main>, root);

@@ -5,5 +5,5 @@ import { render } from "preact";
 import { PRODUCT_NAME } from "./identity";
 
 // Entry of the quick-search window.
-const root = document.getElementById("app");
+const root = document.getElementById("root");
 if (root) render(<main>{PRODUCT_NAME} quick search</main>, root);

@@ -2,29 +2,98 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "identity.hpp"
+#include "lib/app_config.hpp"
 #include "lib/relay_switch.hpp"
+#include "lib/startup_thread.hpp"
+#include "platform/user_folders.hpp"
+#include "shell/shell.hpp"
 
 namespace corvanith {
 
 namespace {
-void on_activate(GtkApplication* app, gpointer) {
-  GtkWidget* window = gtk_application_window_new(app);
-  gtk_window_set_title(GTK_WINDOW(window), std::string(identity::product_name).c_str());
-  gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
-  gtk_widget_show_all(window);
+
+constexpr int start_failure_status = 101;
+
+#ifdef NDEBUG
+constexpr bool developer_tools = false;
+#else
+constexpr bool developer_tools = true;
+#endif
+
+struct Running {
+  AppConfig* config = nullptr;
+  const RunHooks* hooks = nullptr;
+  std::unique_ptr<shell::Shell> shell;
+  int status = 0;
+};
+
+void stop_with(Running& running, GApplication* app, const std::string& message) {
+  std::fprintf(stderr, "%s could not start: %s\n", std::string(identity::product_name).c_str(), message.c_str());
+  running.status = start_failure_status;
+  g_application_quit(app);
 }
+
+void on_activate(GtkApplication* app, gpointer data) {
+  auto& running = *static_cast<Running*>(data);
+  // A second start of the program lands here in the running instance: bring the main window forward.
+  if (running.shell) return running.shell->show_window("main");
+
+  auto local = platform::local_app_data_dir();
+  if (!local) return stop_with(running, G_APPLICATION(app), local.error());
+  shell::ShellOptions options;
+  options.assets = running.config->assets;
+  options.permissions = running.config->permissions;
+  options.commands = std::move(running.config->commands);
+  options.data_dir = local.value() / "webview";
+  options.developer_tools = developer_tools;
+  options.application = app;
+  if (running.hooks->on_page_loaded) {
+    options.on_page_loaded = [&running](std::string_view label) {
+      if (running.shell) running.hooks->on_page_loaded(*running.shell, label);
+    };
+  }
+  auto built = shell::Shell::create(std::move(options));
+  if (!built) return stop_with(running, G_APPLICATION(app), built.error());
+  running.shell = std::move(built).value();
+  // The setup hook (store, managed state, browser bridge, shortcut, tray) runs here, once the windows exist.
+}
+
 }  // namespace
 
-int run_app(int argc, char** argv) {
+int run_app(int argc, char** argv, const RunHooks& hooks) {
+  // The relay switch comes first, before anything of the desktop application exists: a browser
+  // starting this program as its native-messaging host gets the relay and nothing else.
   if (is_relay_start(argc, argv)) return run_relay_mode();
+
+  std::optional<Result<AppConfig>> built;
+  if (auto started = run_on_startup_thread([&built] { built.emplace(build_app_config()); }); !started) {
+    std::fprintf(stderr, "%s\n", started.error().c_str());
+    return start_failure_status;
+  }
+  if (!built || !*built) {
+    std::fprintf(stderr, "the compiled-in configuration failed while it was being built: %s\n",
+                 built ? built->error().c_str() : "no result");
+    return start_failure_status;
+  }
+  AppConfig config = std::move(*built).value();
+
+  gdk_set_allowed_backends("x11");
   GtkApplication* app = gtk_application_new(std::string(identity::app_identifier).c_str(), G_APPLICATION_DEFAULT_FLAGS);
-  g_signal_connect(app, "activate", G_CALLBACK(on_activate), nullptr);
-  const int status = g_application_run(G_APPLICATION(app), argc, argv);
+  Running running{&config, &hooks, nullptr, 0};
+  g_signal_connect(app, "activate", G_CALLBACK(on_activate), &running);
+  // Only the program path goes to GApplication: the arguments are the relay switch's, and a second
+  // start hands nothing over.
+  char* program[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+  const int status = g_application_run(G_APPLICATION(app), program[0] ? 1 : 0, program);
+  running.shell.reset();
   g_object_unref(app);
-  return status;
+  return running.status != 0 ? running.status : status;
 }
 
 }  // namespace corvanith

@@ -1,0 +1,73 @@
+#pragma once
+// Which window may call what. Every call from a page is checked against this table before anything
+// runs; an operation that is not listed is refused. The sixteen commands and HTTP fetch,
+// notifications, showing and focusing are the main window's alone; the quick window may hide itself,
+// send and receive events and read the application's information.
+#include <array>
+#include <string_view>
+
+namespace corvanith::config {
+
+struct PermissionGrant {
+  std::string_view permission;
+  bool main;
+  bool quick;
+};
+
+inline constexpr std::array<PermissionGrant, 32> permission_grants{{
+    // The program's commands: "allow-" and the command's name with hyphens.
+    {"allow-clip-copy", true, false},
+    {"allow-discard-document", true, false},
+    {"allow-keystore-get", true, false},
+    {"allow-keystore-remove", true, false},
+    {"allow-keystore-set", true, false},
+    {"allow-native-answer", true, false},
+    {"allow-native-setup", true, false},
+    {"allow-open-document", true, false},
+    {"allow-plumewick-available", true, false},
+    {"allow-read-document", true, false},
+    {"allow-save-download", true, false},
+    {"allow-stat-document", true, false},
+    {"allow-store-get", true, false},
+    {"allow-store-remove", true, false},
+    {"allow-store-set", true, false},
+    {"allow-type-into-previous", true, false},
+    // HTTP fetch, limited further by the fetch scope.
+    {"http:allow-fetch", true, false},
+    {"http:allow-fetch-send", true, false},
+    {"http:allow-fetch-read-body", true, false},
+    {"http:allow-fetch-cancel", true, false},
+    {"http:allow-fetch-cancel-body", true, false},
+    // Desktop notifications.
+    {"notification:default", true, false},
+    // The shell's window operations on the caller's own window.
+    {"window:allow-show", true, false},
+    {"window:allow-set-focus", true, false},
+    {"window:allow-hide", true, true},
+    // Application information and events: the shell's defaults, held by both windows.
+    {"app:allow-name", true, true},
+    {"app:allow-version", true, true},
+    {"app:allow-identifier", true, true},
+    {"event:allow-emit", true, true},
+    {"event:allow-emit-to", true, true},
+    {"event:allow-listen", true, true},
+    {"event:allow-unlisten", true, true},
+}};
+
+// The only events a page may send; the shell's own events ("tray-lock", "native-ask", "quick-open")
+// come from native code alone.
+inline constexpr std::array<std::string_view, 3> page_events{"quick-ask", "quick-answer", "open-item"};
+
+// Addresses the pages' HTTP fetch may reach: any https address; plain http only on this machine.
+struct FetchScopeEntry {
+  std::string_view scheme;
+  std::string_view host;  // empty: any host
+};
+
+inline constexpr std::array<FetchScopeEntry, 3> fetch_scope_allow{{
+    {"https", ""},
+    {"http", "localhost"},
+    {"http", "127.0.0.1"},
+}};
+
+}  // namespace corvanith::config

@@ -1,0 +1,301 @@
+#include "shell/shell.hpp"
+
+#include <string>
+
+#include "platform/user_folders.hpp"
+#include "shell/asset_scheme.hpp"
+#include "shell/bridge_script.hpp"
+#include "shell/script_message.hpp"
+#include "shell/web_view_policy.hpp"
+
+namespace corvanith::shell {
+
+struct Shell::Window {
+  Shell* shell = nullptr;
+  config::WindowDefinition definition;
+  GtkWidget* window = nullptr;  // owned by GTK's list of toplevels until destroyed
+  WebKitWebView* view = nullptr;
+  GObjectPtr<WebKitUserContentManager> content;
+  bool loaded = false;
+};
+
+namespace {
+
+using Window = Shell::Window;
+
+gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer) {
+  gtk_widget_hide(widget);  // closing only hides; the page keeps running
+  return TRUE;
+}
+
+void open_in_browser(const char* uri) {
+  GError* error = nullptr;
+  if (!g_app_info_launch_default_for_uri(uri, nullptr, &error)) g_clear_error(&error);
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const auto verdict = decide_navigation(uri ? uri : "", type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION,
+                                         webkit_navigation_action_is_user_gesture(action));
+  switch (verdict) {
+    case NavigationVerdict::allow:
+      webkit_policy_decision_use(decision);
+      break;
+    case NavigationVerdict::open_external:
+      webkit_policy_decision_ignore(decision);
+      open_in_browser(uri);
+      break;
+    case NavigationVerdict::refuse:
+      webkit_policy_decision_ignore(decision);
+      break;
+  }
+  return TRUE;
+}
+
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+PagePermission permission_kind(WebKitPermissionRequest* request) {
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    const bool video = webkit_user_media_permission_is_for_video_device(media);
+    const bool audio = webkit_user_media_permission_is_for_audio_device(media);
+    if (video && audio) return PagePermission::camera_and_microphone;
+    if (video) return PagePermission::camera;
+    if (audio) return PagePermission::microphone;
+    return PagePermission::other;
+  }
+  if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) return PagePermission::device_list;
+  return PagePermission::other;
+}
+
+gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer data) {
+  const auto* window = static_cast<Window*>(data);
+  if (grant_page_permission(window->definition.camera, permission_kind(request))) {
+    webkit_permission_request_allow(request);
+  } else {
+    webkit_permission_request_deny(request);
+  }
+  return TRUE;
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  if (event == WEBKIT_LOAD_STARTED) window->loaded = false;
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  if (!uri || !is_app_url(uri)) return;
+  window->loaded = true;
+  window->shell->page_did_load(*window);
+}
+
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
+  // A crashed page would leave an empty window; start it again.
+  webkit_web_view_reload(view);
+}
+
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                           gpointer data);
+
+}  // namespace
+
+Shell::Shell(ShellOptions options) : options_(std::move(options)) {}
+
+Result<std::unique_ptr<Shell>> Shell::create(ShellOptions options) {
+  if (!options.assets) return fail("no pages to serve");
+  std::unique_ptr<Shell> shell(new Shell(std::move(options)));
+  if (auto built = shell->build(); !built) return fail(built.error());
+  return shell;
+}
+
+Result<void> Shell::build() {
+  if (auto made = platform::create_private_folder(options_.data_dir); !made) {
+    return fail("the web-view data folder cannot be made: " + made.error());
+  }
+  const std::string data = options_.data_dir.string();
+  const std::string cache = (options_.data_dir / "cache").string();
+  auto manager = adopt(webkit_website_data_manager_new("base-data-directory", data.c_str(), "base-cache-directory",
+                                                       cache.c_str(), nullptr));
+  context_ = adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+  webkit_web_context_set_sandbox_enabled(context_.get(), TRUE);
+  webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  register_asset_scheme(context_.get(), *options_.assets);
+
+  for (const auto& definition : config::windows) {
+    auto window = std::make_unique<Window>();
+    window->shell = this;
+    window->definition = definition;
+
+    window->content = adopt(webkit_user_content_manager_new());
+    const std::string handler(bridge_handler_name);
+    if (!webkit_user_content_manager_register_script_message_handler_with_reply(window->content.get(),
+                                                                                 handler.c_str(), nullptr)) {
+      return fail("the page bridge cannot be registered");
+    }
+    g_signal_connect(window->content.get(), ("script-message-with-reply-received::" + handler).c_str(),
+                     G_CALLBACK(on_script_message), window.get());
+    const std::string source(bridge_script());
+    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(window->content.get(), script);
+    webkit_user_script_unref(script);
+
+    WebKitSettings* settings = webkit_settings_new_with_settings(
+        "enable-developer-extras", options_.developer_tools, "enable-write-console-messages-to-stdout",
+        options_.developer_tools, "javascript-can-open-windows-automatically", FALSE, "enable-media-stream",
+        definition.camera, "enable-webrtc", FALSE, "enable-back-forward-navigation-gestures", FALSE, nullptr);
+    window->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
+                                                "user-content-manager", window->content.get(), "settings", settings,
+                                                nullptr));
+    g_object_unref(settings);
+    g_signal_connect(window->view, "decide-policy", G_CALLBACK(on_decide_policy), window.get());
+    g_signal_connect(window->view, "create", G_CALLBACK(on_create), window.get());
+    g_signal_connect(window->view, "permission-request", G_CALLBACK(on_permission_request), window.get());
+    g_signal_connect(window->view, "load-changed", G_CALLBACK(on_load_changed), window.get());
+    g_signal_connect(window->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), window.get());
+
+    GtkWindow* gtk_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    window->window = GTK_WIDGET(gtk_window);
+    if (options_.application) gtk_window_set_application(gtk_window, options_.application);
+    gtk_window_set_title(gtk_window, std::string(definition.title).c_str());
+    gtk_window_set_default_size(gtk_window, definition.size.width, definition.size.height);
+    if (definition.minimum_size) {
+      GdkGeometry geometry{};
+      geometry.min_width = definition.minimum_size->width;
+      geometry.min_height = definition.minimum_size->height;
+      gtk_window_set_geometry_hints(gtk_window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+    }
+    gtk_window_set_resizable(gtk_window, definition.resizable);
+    // A window that cannot be resized takes its child's size, so the child carries it.
+    if (!definition.resizable) {
+      gtk_widget_set_size_request(GTK_WIDGET(window->view), definition.size.width, definition.size.height);
+    }
+    gtk_window_set_decorated(gtk_window, definition.decorations);
+    gtk_window_set_keep_above(gtk_window, definition.always_on_top);
+    gtk_window_set_skip_taskbar_hint(gtk_window, !definition.shown_in_taskbar);
+    gtk_window_set_skip_pager_hint(gtk_window, !definition.shown_in_taskbar);
+    gtk_window_set_position(gtk_window, definition.centered ? GTK_WIN_POS_CENTER_ALWAYS : GTK_WIN_POS_NONE);
+    g_signal_connect(gtk_window, "delete-event", G_CALLBACK(on_delete), nullptr);
+    gtk_container_add(GTK_CONTAINER(gtk_window), GTK_WIDGET(window->view));
+    gtk_widget_show(GTK_WIDGET(window->view));
+
+    const std::string url = std::string(app_origin) + std::string(definition.page);
+    webkit_web_view_load_uri(window->view, url.c_str());
+    if (definition.visible_at_start) gtk_widget_show(window->window);
+    windows_.push_back(std::move(window));
+  }
+  return {};
+}
+
+Shell::~Shell() {
+  for (auto& window : windows_) {
+    g_signal_handlers_disconnect_by_data(window->content.get(), window.get());
+    g_signal_handlers_disconnect_by_data(window->view, window.get());
+    webkit_user_content_manager_unregister_script_message_handler(window->content.get(),
+                                                                  std::string(bridge_handler_name).c_str());
+    gtk_widget_destroy(window->window);
+  }
+  windows_.clear();
+}
+
+Shell::Window* Shell::find(std::string_view label) const {
+  for (const auto& window : windows_) {
+    if (window->definition.label == label) return window.get();
+  }
+  return nullptr;
+}
+
+void Shell::show_window(std::string_view label) {
+  Window* window = find(label);
+  if (!window) return;
+  gtk_window_deiconify(GTK_WINDOW(window->window));
+  gtk_widget_show(window->window);
+  gtk_window_present(GTK_WINDOW(window->window));
+}
+
+void Shell::hide_window(std::string_view label) {
+  if (Window* window = find(label)) gtk_widget_hide(window->window);
+}
+
+void Shell::emit_to(std::string_view label, std::string_view event, const Json& payload) {
+  Window* window = find(label);
+  if (!window) return;
+  GVariantBuilder arguments;
+  g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&arguments, "{sv}", "event", g_variant_new_string(std::string(event).c_str()));
+  g_variant_builder_add(&arguments, "{sv}", "payload", g_variant_new_string(to_compact_json(payload).c_str()));
+  const std::string body(deliver_event_body);
+  webkit_web_view_call_async_javascript_function(window->view, body.c_str(), static_cast<gssize>(body.size()),
+                                                 g_variant_builder_end(&arguments), nullptr, nullptr, nullptr,
+                                                 nullptr, nullptr);
+}
+
+GtkWindow* Shell::window(std::string_view label) const {
+  Window* window = find(label);
+  return window ? GTK_WINDOW(window->window) : nullptr;
+}
+
+WebKitWebView* Shell::web_view(std::string_view label) const {
+  Window* window = find(label);
+  return window ? window->view : nullptr;
+}
+
+bool Shell::page_loaded(std::string_view label) const {
+  Window* window = find(label);
+  return window && window->loaded;
+}
+
+void Shell::emit(const std::optional<std::string>& target, const std::string& event, const Json& payload) {
+  if (target) return emit_to(*target, event, payload);
+  for (const auto& window : windows_) emit_to(window->definition.label, event, payload);
+}
+
+void Shell::window_action(std::string_view label, std::string_view action) {
+  if (action == "hide") return hide_window(label);
+  if (action == "show") {
+    Window* window = find(label);
+    if (!window) return;
+    gtk_window_deiconify(GTK_WINDOW(window->window));
+    gtk_widget_show(window->window);
+    return;
+  }
+  if (action == "set-focus") {
+    if (Window* window = find(label)) gtk_window_present(GTK_WINDOW(window->window));
+  }
+}
+
+void Shell::route(PageRequest request, const Window& window, Respond respond) {
+  route_page_request(std::move(request), std::string(window.definition.label), options_.permissions,
+                     options_.commands, *this, std::move(respond));
+}
+
+void Shell::page_did_load(const Window& window) {
+  if (options_.on_page_loaded) options_.on_page_loaded(window.definition.label);
+}
+
+namespace {
+
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                           gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  Respond respond = respond_to(reply, jsc_value_get_context(message));
+  // Only the pages the shell served may call it.
+  const char* uri = webkit_web_view_get_uri(window->view);
+  if (!uri || !is_app_url(uri)) {
+    respond(CommandAnswer::error("only the app's own pages may call the shell"));
+    return TRUE;
+  }
+  auto request = decode_page_message(message);
+  if (!request) {
+    respond(CommandAnswer::error(request.error()));
+    return TRUE;
+  }
+  window->shell->route(std::move(request).value(), *window, std::move(respond));
+  return TRUE;
+}
+
+}  // namespace
+
+}  // namespace corvanith::shell

@@ -1,0 +1,71 @@
+#pragma once
+// The web-view shell: one web context serving the embedded pages on corvanith://app/, and the two
+// windows of the configuration, each a GtkWindow holding a WebKitWebView with its own content
+// manager, so a page's call tells the shell which window made it. Lives on the main thread.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "lib/result.hpp"
+#include "shell/asset_table.hpp"
+#include "shell/command_table.hpp"
+#include "shell/gobject_ptr.hpp"
+#include "shell/page_request.hpp"
+#include "shell/permission_table.hpp"
+#include "windows.hpp"
+
+namespace corvanith::shell {
+
+struct ShellOptions {
+  const AssetTable* assets = nullptr;  // must outlive the shell
+  PermissionTable permissions;
+  CommandTable commands;
+  std::filesystem::path data_dir;  // web-view data (the encrypted cache in IndexedDB), kept across runs
+  bool developer_tools = false;    // web inspector and console lines on standard output
+  GtkApplication* application = nullptr;
+  std::function<void(std::string_view label)> on_page_loaded;
+};
+
+class Shell final : public PageOperations {
+ public:
+  // Builds the web context and both windows, and starts loading their pages.
+  static Result<std::unique_ptr<Shell>> create(ShellOptions options);
+  ~Shell() override;
+  Shell(const Shell&) = delete;
+  Shell& operator=(const Shell&) = delete;
+
+  // Restores, shows and focuses the window; an unknown label does nothing.
+  void show_window(std::string_view label);
+  void hide_window(std::string_view label);
+  // Sends an event to the page of one window, the payload passed as an argument.
+  void emit_to(std::string_view label, std::string_view event, const Json& payload);
+
+  GtkWindow* window(std::string_view label) const;
+  WebKitWebView* web_view(std::string_view label) const;
+  bool page_loaded(std::string_view label) const;
+
+  // PageOperations
+  void emit(const std::optional<std::string>& target, const std::string& event, const Json& payload) override;
+  void window_action(std::string_view label, std::string_view action) override;
+
+  struct Window;
+  // Called from the windows' signal handlers.
+  void route(PageRequest request, const Window& window, Respond respond);
+  void page_did_load(const Window& window);
+
+ private:
+  explicit Shell(ShellOptions options);
+  Result<void> build();
+  Window* find(std::string_view label) const;
+
+  ShellOptions options_;
+  GObjectPtr<WebKitWebContext> context_;
+  std::vector<std::unique_ptr<Window>> windows_;
+};
+
+}  // namespace corvanith::shell

@@ -1,0 +1,343 @@
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "asset_fixture.hpp"
+#include "echo_command.hpp"
+#include "shell/csp_header.hpp"
+#include "shell/shell.hpp"
+#include "shell_harness.hpp"
+#include "test_pages.hpp"
+
+// The shell in a real desktop session, serving the test page table.
+namespace {
+
+using corvanith::Json;
+using corvanith::testing::run_js;
+using corvanith::testing::spin_for;
+using corvanith::testing::spin_until;
+namespace shell = corvanith::shell;
+
+std::filesystem::path data_folder(const std::string& name) {
+  const char* base = std::getenv("XDG_DATA_HOME");
+  return std::filesystem::path(base ? base : "/tmp") / "shell-tests" / name;
+}
+
+struct Fixture {
+  corvanith::testing::OwnedAssetTable assets{corvanith::testing::test_page_files(),
+                                             corvanith::testing::test_page_scripts()};
+  std::atomic<int> store_get_calls{0};
+  std::unique_ptr<shell::Shell> shell;
+
+  explicit Fixture(const std::string& name) {
+    shell::ShellOptions options;
+    options.assets = &assets.table();
+    options.permissions = shell::PermissionTable().with({corvanith::testing::echo_permission, true, false});
+    corvanith::testing::add_echo_command(options.commands);
+    // A main-only command that counts its runs, to show a refused call never reaches it.
+    (void)options.commands.add("store_get", "allow-store-get", [this](shell::CommandCall, shell::Respond respond) {
+      ++store_get_calls;
+      respond(shell::CommandAnswer::value(nullptr));
+    });
+    options.data_dir = data_folder(name);
+    auto built = shell::Shell::create(std::move(options));
+    if (!built) throw std::runtime_error(built.error());
+    shell = std::move(built).value();
+  }
+  ~Fixture() {
+    shell.reset();
+    spin_for(std::chrono::milliseconds(50));
+  }
+  bool both_loaded() {
+    return spin_until([&] {
+      return shell->page_loaded("main") && shell->page_loaded("quick") &&
+             run_js(shell->web_view("main"), "return !!window.received").value_or("") == "true" &&
+             run_js(shell->web_view("quick"), "return !!window.received").value_or("") == "true";
+    });
+  }
+  // The page's answer as JSON text with object members in byte order, so answers compare as text.
+  static std::string sorted(const std::optional<std::string>& text) {
+    if (!text) return "timeout";
+    auto parsed = corvanith::parse_json_strict(*text);
+    return parsed ? parsed->dump() : *text;
+  }
+  std::string main(const std::string& body) { return sorted(run_js(shell->web_view("main"), body)); }
+  std::string quick(const std::string& body) { return sorted(run_js(shell->web_view("quick"), body)); }
+};
+
+class ShellTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    gtk_init(nullptr, nullptr);
+    fixture = new Fixture("shared");
+    ASSERT_TRUE(fixture->both_loaded());
+  }
+  static void TearDownTestSuite() {
+    delete fixture;
+    fixture = nullptr;
+  }
+  static Fixture* fixture;
+};
+Fixture* ShellTest::fixture = nullptr;
+
+TEST_F(ShellTest, WindowsHaveTheirDefinitionsAfterStart) {
+  auto* main = fixture->shell->window("main");
+  auto* quick = fixture->shell->window("quick");
+  ASSERT_NE(main, nullptr);
+  ASSERT_NE(quick, nullptr);
+  EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(main)));
+  EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(quick)));
+  EXPECT_TRUE(fixture->shell->page_loaded("quick"));  // loaded while hidden
+
+  EXPECT_STREQ(gtk_window_get_title(main), "Corvanith");
+  EXPECT_STREQ(gtk_window_get_title(quick), "Corvanith quick search");
+  int width = 0, height = 0;
+  gtk_window_get_size(main, &width, &height);
+  EXPECT_EQ(width, 1180);
+  EXPECT_EQ(height, 760);
+  EXPECT_TRUE(gtk_window_get_resizable(main));
+  EXPECT_TRUE(gtk_window_get_decorated(main));
+  EXPECT_FALSE(gtk_window_get_skip_taskbar_hint(main));
+  EXPECT_FALSE(gtk_window_get_resizable(quick));
+  EXPECT_FALSE(gtk_window_get_decorated(quick));
+  EXPECT_TRUE(gtk_window_get_skip_taskbar_hint(quick));
+
+  // The main window refuses to shrink below its minimum size.
+  gtk_window_resize(main, 200, 200);
+  spin_for(std::chrono::milliseconds(300));
+  gtk_window_get_size(main, &width, &height);
+  EXPECT_GE(width, 420);
+  EXPECT_GE(height, 480);
+  gtk_window_resize(main, 1180, 760);
+
+  // Shown, the quick window keeps its size, sits in the middle of the screen and above other windows.
+  fixture->shell->show_window("quick");
+  ASSERT_TRUE(spin_until([&] {
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(quick));
+    return gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ABOVE);
+  }));
+  spin_for(std::chrono::milliseconds(200));
+  gtk_window_get_size(quick, &width, &height);
+  EXPECT_EQ(width, 560);
+  EXPECT_EQ(height, 380);
+  int x = 0, y = 0;
+  gtk_window_get_position(quick, &x, &y);
+  GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(quick));
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  const int screen_width = gdk_screen_get_width(screen);
+  const int screen_height = gdk_screen_get_height(screen);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  EXPECT_NEAR(x + width / 2, screen_width / 2, 2);
+  EXPECT_NEAR(y + height / 2, screen_height / 2, 2);
+
+  // One picture of both windows, kept for people to look at.
+  spin_for(std::chrono::milliseconds(300));
+  GdkWindow* root = gdk_get_default_root_window();
+  GdkPixbuf* picture = gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root));
+  ASSERT_NE(picture, nullptr);
+  const auto artifacts = std::filesystem::path(CORVANITH_SOURCE_DIR) / "tests" / "artifacts";
+  std::filesystem::create_directories(artifacts);
+  EXPECT_TRUE(gdk_pixbuf_save(picture, (artifacts / "shell-windows.png").c_str(), "png", nullptr, nullptr));
+  g_object_unref(picture);
+
+  // Closing hides: the window stays, its page keeps running.
+  GdkEvent* close = gdk_event_new(GDK_DELETE);
+  close->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(quick))));
+  gtk_main_do_event(close);
+  gdk_event_free(close);
+  EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(quick)));
+  EXPECT_EQ(fixture->quick("return window.quickRan"), "\"shared\"");
+}
+
+TEST_F(ShellTest, PolicyIsSentWithThePageAndEnforced) {
+  const std::string expected =
+      "default-src 'self'; script-src 'self' 'wasm-unsafe-eval' " +
+      corvanith::testing::sha256_source(corvanith::testing::test_page_files().at("/assets/main.js")) + " " +
+      corvanith::testing::sha256_source(corvanith::testing::test_page_files().at("/assets/quick.js")) + " " +
+      corvanith::testing::sha256_source(corvanith::testing::test_page_files().at("/assets/popup.js")) +
+      "; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; media-src 'self' blob:; "
+      "connect-src 'self' wss: ws://localhost:* ws://127.0.0.1:*; object-src 'none'; base-uri 'none'; "
+      "frame-ancestors 'none'";
+  EXPECT_EQ(fixture->main("const r = await fetch('corvanith://app/quick.html');"
+                          "return r.headers.get('content-security-policy');"),
+            Json(expected).dump());
+  EXPECT_EQ(fixture->main("const r = await fetch('./assets/main.js'); return r.headers.get('content-type');"),
+            "\"text/javascript\"");
+
+  for (const auto& page : {"main", "quick"}) {
+    const auto run = [&](const std::string& body) {
+      return run_js(fixture->shell->web_view(page), body).value_or("timeout");
+    };
+    SCOPED_TRACE(page);
+    EXPECT_EQ(run("return window.inlineRan === undefined"), "true");  // the inline script was refused
+    EXPECT_EQ(run("return [window.mainRan, window.quickRan]"),
+              std::string(page) == std::string("main") ? "[\"shared\",null]" : "[null,\"shared\"]");
+  }
+  // WebAssembly compiles ('wasm-unsafe-eval'); text never becomes script.
+  EXPECT_EQ(fixture->main("const m = await WebAssembly.instantiate(new Uint8Array([0,97,115,109,1,0,0,0]));"
+                          "return typeof m.instance"),
+            "\"object\"");
+  EXPECT_EQ(fixture->main("try { eval('1'); return 'ran'; } catch (e) { return 'refused'; }"), "\"refused\"");
+  // A worker from the app's own origin starts, under the same policy (WebAssembly yes, eval no).
+  EXPECT_EQ(fixture->main("return await new Promise((ok) => { const w = new Worker('./assets/worker.js',"
+                          " {type: 'module'}); w.onmessage = (e) => ok(e.data); w.onerror = (e) => ok('failed ' + e.message); })"),
+            "\"worker-ran, eval refused, wasm ran\"");
+  // Plain WebSockets only to this machine; a refused one either throws or reports a violation.
+  const std::string probe =
+      "const seen = []; const note = (e) => seen.push(e.blockedURI);"
+      "document.addEventListener('securitypolicyviolation', note);"
+      "let thrown = false; try { const s = new WebSocket(URL_HERE); s.onerror = () => {}; } catch (e) { thrown = true; }"
+      "await new Promise((r) => setTimeout(r, 300));"
+      "document.removeEventListener('securitypolicyviolation', note);"
+      "return thrown || seen.length > 0 ? 'refused' : 'allowed';";
+  const auto try_socket = [&](const std::string& url) {
+    std::string body = probe;
+    body.replace(body.find("URL_HERE"), 8, Json(url).dump());
+    return fixture->main(body);
+  };
+  EXPECT_EQ(try_socket("ws://192.0.2.1:8080/"), "\"refused\"");
+  EXPECT_EQ(try_socket("ws://example.invalid/api/ws"), "\"refused\"");
+  EXPECT_EQ(try_socket("ws://127.0.0.1:9/"), "\"allowed\"");
+  EXPECT_EQ(try_socket("ws://localhost:9/"), "\"allowed\"");
+  EXPECT_EQ(try_socket("wss://sync.example.invalid/api/ws"), "\"allowed\"");
+}
+
+TEST_F(ShellTest, CommandsAnswerJsonAndRawBytes) {
+  EXPECT_EQ(fixture->main("return await window.__corvanith.call({op: 'invoke', cmd: 'echo', args: JSON.stringify({a: [1, 'x']})})"),
+            R"({"ok":true,"value":{"args":{"a":[1,"x"]},"window":"main"}})");
+  for (const int size : {0, 5 * 1024 * 1024}) {
+    SCOPED_TRACE(size);
+    const std::string body =
+        "const sent = new Uint8Array(" + std::to_string(size) + ");"
+        "for (let i = 0; i < sent.length; i++) sent[i] = (i * 7 + 3) & 255;"
+        "const a = await window.__corvanith.call({op: 'invoke', cmd: 'echo', body: sent, headers: {}});"
+        "if (!(a.bytes instanceof Uint8Array)) return 'not bytes: ' + JSON.stringify(a);"
+        "if (a.bytes.length !== sent.length) return 'length ' + a.bytes.length;"
+        "for (let i = 0; i < sent.length; i++) if (a.bytes[i] !== sent[i]) return 'differs at ' + i;"
+        "return 'same';";
+    EXPECT_EQ(fixture->main(body), "\"same\"");
+  }
+  EXPECT_EQ(fixture->main("return await window.__corvanith.call({op: 'invoke', cmd: 'echo', body: new Uint8Array([1]),"
+                          " headers: {'x-echo-headers': '1', name: 'doc.txt'}})"),
+            R"({"ok":true,"value":{"name":"doc.txt","x-echo-headers":"1"}})");
+  // Bad input gets a clear error.
+  EXPECT_EQ(fixture->main("return await window.__corvanith.call({op: 'invoke', cmd: 'echo', body: [1, 2], headers: {}})"),
+            R"({"error":"a raw body must be a Uint8Array","ok":false})");
+  EXPECT_EQ(fixture->main("return await window.__corvanith.call({op: 'invoke', cmd: 'echo', args: '[1]'})"),
+            R"({"error":"command arguments must be a JSON object","ok":false})");
+  EXPECT_EQ(fixture->main("return await window.__corvanith.call({op: 'invoke', cmd: 'nope', args: '{}'})"),
+            R"({"error":"command nope not found","ok":false})");
+  EXPECT_EQ(fixture->main("return await window.__corvanith.call({op: 'app-info'})"),
+            R"({"ok":true,"value":{"identifier":"org.corvanith.desktop","name":"Corvanith","version":"0.1.12"}})");
+}
+
+TEST_F(ShellTest, QuickWindowCallsAreCheckedBeforeAnythingRuns) {
+  const int before = fixture->store_get_calls;
+  EXPECT_EQ(fixture->quick("return await window.__corvanith.call({op: 'invoke', cmd: 'store_get', args: '{}'})"),
+            R"({"error":"window quick is not allowed to call store_get","ok":false})");
+  EXPECT_EQ(fixture->quick("return await window.__corvanith.call({op: 'invoke', cmd: 'echo', body: new Uint8Array(1), headers: {}})"),
+            R"({"error":"window quick is not allowed to call echo","ok":false})");
+  EXPECT_EQ(fixture->store_get_calls, before);
+  EXPECT_EQ(fixture->main("return await window.__corvanith.call({op: 'invoke', cmd: 'store_get', args: '{}'})"),
+            R"({"ok":true,"value":null})");
+  EXPECT_EQ(fixture->store_get_calls, before + 1);
+  EXPECT_EQ(fixture->quick("return await window.__corvanith.call({op: 'app-info'})").substr(0, 10), R"({"ok":true)");
+}
+
+TEST_F(ShellTest, QuickSendsWindowEventsButCannotForgeTheShells) {
+  fixture->main("window.received.length = 0; return null");
+  EXPECT_EQ(fixture->quick("return await window.__corvanith.call({op: 'emit', target: 'main', event: 'quick-ask',"
+                           " payload: JSON.stringify({id: 7, msg: {type: 'status'}})})"),
+            R"({"ok":true,"value":null})");
+  EXPECT_EQ(fixture->quick("return await window.__corvanith.call({op: 'emit', target: 'main', event: 'native-ask',"
+                           " payload: JSON.stringify({id: 1, msg: {}})})"),
+            R"({"error":"event native-ask cannot be sent by a page","ok":false})");
+  EXPECT_EQ(fixture->quick("return await window.__corvanith.call({op: 'emit', event: 'tray-lock', payload: 'null'})"),
+            R"({"error":"event tray-lock cannot be sent by a page","ok":false})");
+  ASSERT_TRUE(spin_until([&] { return fixture->main("return window.received.length") == "1"; }));
+  spin_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(fixture->main("return window.received"),
+            R"([{"event":"quick-ask","payload":{"id":7,"msg":{"type":"status"}}}])");
+}
+
+TEST_F(ShellTest, EventPayloadTravelsAsAnArgument) {
+  fixture->main("window.received.length = 0; return null");
+  const Json payload{{"text", "\"); window.pwned = true; (\"\\u2028</script>"}, {"n", 1}};
+  fixture->shell->emit_to("main", "shell-test", payload);
+  ASSERT_TRUE(spin_until([&] { return fixture->main("return window.received.length") == "1"; }));
+  EXPECT_EQ(fixture->main("return window.received[0].payload"), payload.dump());
+  EXPECT_EQ(fixture->main("return window.pwned === undefined"), "true");
+}
+
+TEST_F(ShellTest, QuickMayHideItselfButNotShowOrFocus) {
+  auto* quick = GTK_WIDGET(fixture->shell->window("quick"));
+  fixture->shell->show_window("quick");
+  ASSERT_TRUE(spin_until([&] { return gtk_widget_get_visible(quick); }));
+  EXPECT_EQ(fixture->quick("return await window.__corvanith.call({op: 'window', action: 'hide'})"), R"({"ok":true,"value":null})");
+  EXPECT_FALSE(gtk_widget_get_visible(quick));
+  EXPECT_EQ(fixture->quick("return await window.__corvanith.call({op: 'window', action: 'show'})"),
+            R"({"error":"window quick is not allowed to show its window","ok":false})");
+  EXPECT_EQ(fixture->quick("return await window.__corvanith.call({op: 'window', action: 'set-focus'})"),
+            R"({"error":"window quick is not allowed to set-focus its window","ok":false})");
+  EXPECT_FALSE(gtk_widget_get_visible(quick));
+  // The main window may hide and show itself.
+  auto* main = GTK_WIDGET(fixture->shell->window("main"));
+  fixture->main("await window.__corvanith.call({op: 'window', action: 'hide'}); return null");
+  EXPECT_FALSE(gtk_widget_get_visible(main));
+  fixture->main("await window.__corvanith.call({op: 'window', action: 'show'}); return null");
+  EXPECT_TRUE(gtk_widget_get_visible(main));
+}
+
+TEST_F(ShellTest, PagesStayOnTheAppOrigin) {
+  EXPECT_EQ(fixture->main("return window.open('corvanith://app/quick.html') === null"), "true");
+  fixture->main("location.href = 'https://example.invalid/'; return null");
+  fixture->main("location.href = 'file:///etc/passwd'; return null");
+  spin_for(std::chrono::milliseconds(300));
+  EXPECT_STREQ(webkit_web_view_get_uri(fixture->shell->web_view("main")), "corvanith://app/index.html");
+  EXPECT_EQ(fixture->main("return window.mainRan"), "\"shared\"");
+  // Another origin's script is refused (the page cannot import from outside the app).
+  EXPECT_EQ(fixture->main("try { await import('https://example.invalid/x.js'); return 'loaded'; } catch (e) { return 'refused'; }"),
+            "\"refused\"");
+}
+
+TEST(ShellRestart, WebViewDataPersists) {
+  gtk_init(nullptr, nullptr);
+  {
+    Fixture first("restart");
+    ASSERT_TRUE(first.both_loaded());
+    EXPECT_EQ(first.main(R"(
+      const db = await new Promise((ok, no) => {
+        const r = indexedDB.open('corvanith-cache', 1);
+        r.onupgradeneeded = () => r.result.createObjectStore('records');
+        r.onsuccess = () => ok(r.result); r.onerror = () => no(r.error);
+      });
+      await new Promise((ok, no) => {
+        const t = db.transaction('records', 'readwrite');
+        t.objectStore('records').put('ciphertext', 'item-1');
+        t.oncomplete = ok; t.onerror = () => no(t.error);
+      });
+      db.close();
+      return 'stored';)"),
+              "\"stored\"");
+  }
+  Fixture second("restart");
+  ASSERT_TRUE(second.both_loaded());
+  EXPECT_EQ(second.main(R"(
+      const db = await new Promise((ok, no) => {
+        const r = indexedDB.open('corvanith-cache', 1);
+        r.onsuccess = () => ok(r.result); r.onerror = () => no(r.error);
+      });
+      const value = await new Promise((ok, no) => {
+        const g = db.transaction('records').objectStore('records').get('item-1');
+        g.onsuccess = () => ok(g.result); g.onerror = () => no(g.error);
+      });
+      db.close();
+      return value;)"),
+            "\"ciphertext\"");
+}
+
+}  // namespace
