@@ -9,6 +9,7 @@
 
 #include "identity.hpp"
 #include "lib/app_config.hpp"
+#include "lib/dispatch/shell_quick_window.hpp"
 #include "lib/relay_switch.hpp"
 #include "lib/startup_thread.hpp"
 #include "platform/user_folders.hpp"
@@ -61,6 +62,7 @@ void on_activate(GtkApplication* app, gpointer data) {
   auto built = shell::Shell::create(std::move(options));
   if (!built) return stop_with(running, G_APPLICATION(app), built.error());
   running.shell = std::move(built).value();
+  running.config->dispatch->quick_window = [shell = running.shell.get()] { return dispatch::shell_quick_window(*shell); };
   // The setup hook (store, managed state, browser bridge, shortcut, tray) runs here, once the windows exist.
 }
 

@@ -143,9 +143,8 @@ GObjectPtr<JSCValue> envelope(JSCContext* context, const CommandAnswer& answer) 
     jsc_value_object_set_property(object.get(), "bytes", bytes.get());
     return object;
   }
-  const Json body = answer.is_value() ? Json{{"ok", true}, {"value", answer.json()}}
-                                      : Json{{"ok", false}, {"error", answer.error_text()}};
-  const std::string text = to_compact_json(body);
+  const std::string text = answer.is_value() ? "{\"ok\":true,\"value\":" + answer.text() + "}"
+                                             : to_compact_json(Json{{"ok", false}, {"error", answer.error_text()}});
   return adopt(jsc_value_new_from_json(context, text.c_str()));
 }
 
