@@ -24,10 +24,13 @@ Result<Json> check(const Json& value, ArgType type) {
       if (!value.is_object()) return fail("expected an object" + got(value));
       return value;
     case ArgType::u64:
-      // The reader keeps a non-negative whole number written without fraction or exponent as an
-      // unsigned integer; 1500.0, 1e3, -1 and anything past 2^64-1 arrive as other kinds.
+      // The reader keeps a whole number written without fraction or exponent as an integer;
+      // 1500.0, 1e3 and anything past 2^64-1 arrive as floating-point numbers.
       if (value.is_number_unsigned()) return value;
-      if (value.is_number_integer()) return fail("expected an unsigned 64-bit integer, got a negative number");
+      if (value.is_number_integer()) {
+        if (value.get<std::int64_t>() < 0) return fail("expected an unsigned 64-bit integer, got a negative number");
+        return Json(value.get<std::uint64_t>());
+      }
       if (value.is_number_float()) {
         return fail("expected an unsigned 64-bit integer, got a number with a fraction or an exponent, or too large");
       }
