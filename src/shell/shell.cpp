@@ -146,9 +146,17 @@ Result<void> Shell::build() {
         "enable-developer-extras", options_.developer_tools, "enable-write-console-messages-to-stdout",
         options_.developer_tools, "javascript-can-open-windows-automatically", FALSE, "enable-media-stream",
         definition.camera, "enable-webrtc", FALSE, "enable-back-forward-navigation-gestures", FALSE, nullptr);
-    window->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
-                                                "user-content-manager", window->content.get(), "settings", settings,
-                                                nullptr));
+    // Both pages are one origin: they share one web process (the first view's), which saves a whole
+    // process's memory and start-up; each keeps its own content manager, so calls stay attributed.
+    if (windows_.empty()) {
+      window->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
+                                                  "user-content-manager", window->content.get(), "settings",
+                                                  settings, nullptr));
+    } else {
+      window->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", windows_.front()->view,
+                                                  "user-content-manager", window->content.get(), "settings",
+                                                  settings, nullptr));
+    }
     g_object_unref(settings);
     g_signal_connect(window->view, "decide-policy", G_CALLBACK(on_decide_policy), window.get());
     g_signal_connect(window->view, "create", G_CALLBACK(on_create), window.get());

@@ -26,7 +26,7 @@ struct ShellOptions {
   PermissionTable permissions;
   CommandTable commands;
   std::filesystem::path data_dir;  // web-view data (the encrypted cache in IndexedDB), kept across runs
-  bool developer_tools = false;    // web inspector and console lines on standard output
+  bool developer_tools = false;    // developer tools and console lines on standard output
   GtkApplication* application = nullptr;
   std::function<void(std::string_view label)> on_page_loaded;
 };

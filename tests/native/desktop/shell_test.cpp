@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "asset_fixture.hpp"
 #include "echo_command.hpp"
@@ -43,6 +44,15 @@ struct Fixture {
       ++store_get_calls;
       respond(shell::CommandAnswer::value(nullptr));
     });
+    // A body that answers later from another thread, and one that drops its answer.
+    (void)options.commands.add("later", corvanith::testing::echo_permission, [](shell::CommandCall call, shell::Respond respond) {
+      std::thread([call = std::move(call), respond = std::move(respond)] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        respond(shell::CommandAnswer::value(call.args));
+        respond(shell::CommandAnswer::error("a second answer is ignored"));
+      }).detach();
+    });
+    (void)options.commands.add("drop", corvanith::testing::echo_permission, [](shell::CommandCall, shell::Respond) {});
     options.data_dir = data_folder(name);
     auto built = shell::Shell::create(std::move(options));
     if (!built) throw std::runtime_error(built.error());
@@ -233,6 +243,13 @@ TEST_F(ShellTest, CommandsAnswerJsonAndRawBytes) {
             R"({"error":"command nope not found","ok":false})");
   EXPECT_EQ(fixture->main("return await window.__corvanith.call({op: 'app-info'})"),
             R"({"ok":true,"value":{"identifier":"org.corvanith.desktop","name":"Corvanith","version":"0.1.12"}})");
+}
+
+TEST_F(ShellTest, AnswersMayComeFromAnotherThreadAndADroppedAnswerFails) {
+  EXPECT_EQ(fixture->main("return await window.__corvanith.call({op: 'invoke', cmd: 'later', args: '{\"n\":2}'})"),
+            R"({"ok":true,"value":{"n":2}})");
+  EXPECT_EQ(fixture->main("return await window.__corvanith.call({op: 'invoke', cmd: 'drop', args: '{}'})"),
+            R"({"error":"no_answer","ok":false})");
 }
 
 TEST_F(ShellTest, QuickWindowCallsAreCheckedBeforeAnythingRuns) {

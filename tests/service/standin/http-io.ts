@@ -1,5 +1,6 @@
 // Reading requests and writing answers on node:http, kept apart from the routing rules.
-import type { IncomingMessage, ServerResponse } from "node:http";
+import { STATUS_CODES, type IncomingMessage, type ServerResponse } from "node:http";
+import type { Duplex } from "node:stream";
 import type { Reply } from "./route";
 
 export const SESSION_COOKIE = "corvanith_session";
@@ -58,4 +59,21 @@ export function writeHtml(response: ServerResponse, status: number, html: string
   const body = Buffer.from(html, "utf8");
   response.writeHead(status, { "content-type": "text/html; charset=utf-8", "content-length": body.length });
   response.end(body);
+}
+
+// An answer written straight on the socket of a request that asked to upgrade and is refused.
+export function refuseUpgrade(socket: Duplex, status: number, body: { json: unknown } | { html: string }): void {
+  const text = "json" in body ? JSON.stringify(body.json) : body.html;
+  const type = "json" in body ? "application/json; charset=utf-8" : "text/html; charset=utf-8";
+  const bytes = Buffer.from(text, "utf8");
+  socket.end(
+    Buffer.concat([
+      Buffer.from(
+        `HTTP/1.1 ${status} ${STATUS_CODES[status] ?? "Error"}\r\ncontent-type: ${type}\r\n` +
+          `content-length: ${bytes.length}\r\nconnection: close\r\n\r\n`,
+        "latin1",
+      ),
+      bytes,
+    ]),
+  );
 }

@@ -1,6 +1,7 @@
 // What a route module declares: method, path pattern, which credentials the call must carry and
 // what body it takes. The router enforces all of that before a handler runs.
-import type { IncomingHttpHeaders } from "node:http";
+import type { IncomingHttpHeaders, IncomingMessage } from "node:http";
+import type { Duplex } from "node:stream";
 import type { Clock } from "./clock";
 import type { Account, Device, ServiceState, Session } from "./state";
 
@@ -36,6 +37,19 @@ export type Reply =
   | { status: number; bytes: Uint8Array; contentType?: string }
   | { status: number };
 
+// What an upgrade handler gets: the request that asked to switch protocols and its socket. The
+// handler either takes the socket over or fails with a service error, which is answered over HTTP.
+export interface UpgradeContext {
+  params: Record<string, string>;
+  query: URLSearchParams;
+  headers: IncomingHttpHeaders;
+  state: ServiceState;
+  clock: Clock;
+  request: IncomingMessage;
+  socket: Duplex;
+  head: Buffer;
+}
+
 export interface Route {
   method: HttpMethod;
   // Segments starting with ":" match one non-empty path segment, e.g. "/api/devices/:id/tokens".
@@ -45,6 +59,8 @@ export interface Route {
   // Largest body accepted, in bytes (default 64 KiB).
   maxBody?: number;
   handle(ctx: RouteContext): Promise<Reply> | Reply;
+  // For a WebSocket endpoint: takes the request when it asks to upgrade.
+  upgrade?(ctx: UpgradeContext): Promise<void> | void;
 }
 
 export type RouteModule = (state: ServiceState) => Route[];

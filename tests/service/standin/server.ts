@@ -2,12 +2,13 @@
 // per route and the canary scan over everything it received.
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from "node:http";
 import type { AddressInfo, Socket } from "node:net";
+import type { Duplex } from "node:stream";
 import { setTimeout as sleep } from "node:timers/promises";
 import { CanaryScanner, type CanaryFinding } from "./canary";
 import { systemClock, type Clock } from "./clock";
 import { ServiceError } from "./errors";
 import { Faults, type Fault } from "./faults";
-import { BodyTooLarge, readBody, writeHtml, writeReply } from "./http-io";
+import { BodyTooLarge, readBody, refuseUpgrade, writeHtml, writeReply } from "./http-io";
 import { DEFAULT_MODULES } from "./modules";
 import { RequestLog, type LoggedRequest } from "./request-log";
 import { routeName, type Reply, type RouteModule } from "./route";
@@ -105,7 +106,70 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
     }
   };
 
+  // A request to switch protocols: logged and subject to faults like any other, then handed to the
+  // route's upgrade handler, which takes the socket over or fails with a service error.
+  const upgrade = async (request: IncomingMessage, socket: Duplex, head: Buffer): Promise<void> => {
+    const url = new URL(request.url ?? "/", "http://stand-in");
+    const match = router.match(request.method ?? "", url.pathname);
+    const route = typeof match === "object" ? match.route : undefined;
+    const entry = log.add({
+      at: clock.now(),
+      method: request.method ?? "",
+      url: request.url ?? "",
+      route: route && routeName(route),
+      headers: { ...request.headers },
+      body: new Uint8Array(),
+      status: "pending",
+    });
+    socket.on("error", () => {});
+    const refuse = (status: number, code: string, extra: Record<string, unknown> = {}): void => {
+      entry.status = status;
+      refuseUpgrade(socket, status, { json: { error: code, ...extra } });
+    };
+    try {
+      if (match === "no_route" || match === "bad_method" || !match.route.upgrade) return refuse(404, "not_found");
+      const taken = faults.take(routeName(match.route));
+      if (taken) {
+        const fault = taken.fault;
+        if (fault.kind === "drop") {
+          entry.status = "dropped";
+          socket.destroy();
+          return;
+        }
+        if (fault.kind === "status") {
+          entry.status = fault.status;
+          if (fault.html !== undefined) refuseUpgrade(socket, fault.status, { html: fault.html });
+          else refuseUpgrade(socket, fault.status, { json: fault.json ?? {} });
+          return;
+        }
+        if (fault.kind === "html200") {
+          entry.status = 200;
+          refuseUpgrade(socket, 200, { html: fault.html });
+          return;
+        }
+        if (fault.kind === "delay") await sleep(fault.ms);
+        if (fault.kind === "hang") await taken.gate?.hold();
+      }
+      await match.route.upgrade({
+        params: match.params,
+        query: url.searchParams,
+        headers: request.headers,
+        state,
+        clock,
+        request,
+        socket,
+        head,
+      });
+      entry.status = 101;
+    } catch (error) {
+      if (error instanceof ServiceError) return refuse(error.status, error.code, error.extra);
+      entry.error = error instanceof Error ? (error.stack ?? error.message) : String(error);
+      refuse(500, "internal");
+    }
+  };
+
   const server = createServer((request, response) => void serve(request, response));
+  server.on("upgrade", (request: IncomingMessage, socket: Duplex, head: Buffer) => void upgrade(request, socket, head));
   server.on("connection", (socket) => {
     sockets.add(socket);
     socket.on("close", () => sockets.delete(socket));

@@ -103,6 +103,7 @@ export class ServiceState {
   private readonly nonces = new Map<string, Nonce>();
   // Per-feature tables of later route modules, keyed by the module's name.
   readonly extensions = new Map<string, unknown>();
+  private readonly revokeListeners: ((deviceId: string) => void)[] = [];
   // A fixed secret per service run, for answers that must not reveal whether an e-mail exists.
   readonly secret = randomBytes(32);
 
@@ -110,6 +111,12 @@ export class ServiceState {
     readonly clock: Clock,
     readonly lifetimes: Lifetimes = DEFAULT_LIFETIMES,
   ) {}
+
+  // The table a route module keeps under its name, made on first use.
+  extension<T>(name: string, make: () => T): T {
+    if (!this.extensions.has(name)) this.extensions.set(name, make());
+    return this.extensions.get(name) as T;
+  }
 
   newId(): string {
     return randomUUID();
@@ -203,6 +210,13 @@ export class ServiceState {
     const device = this.devices.get(deviceId);
     if (!device) throw new Error(`no device ${deviceId}`);
     // Its tokens stay known so that every later call can be told "device_revoked".
-    device.revokedAt ??= this.clock.now();
+    if (device.revokedAt !== null) return;
+    device.revokedAt = this.clock.now();
+    for (const listener of this.revokeListeners) listener(deviceId);
+  }
+
+  // Called once for each device removed from now on (the realtime hub closes its sockets).
+  onRevoke(listener: (deviceId: string) => void): void {
+    this.revokeListeners.push(listener);
   }
 }
