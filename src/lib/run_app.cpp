@@ -11,7 +11,6 @@
 #include "lib/app_config.hpp"
 #include "lib/desktop/desktop_app.hpp"
 #include "lib/dispatch/managed_states.hpp"
-#include "lib/dispatch/shell_quick_window.hpp"
 #include "lib/relay_switch.hpp"
 #include "lib/startup_thread.hpp"
 #include "platform/user_folders.hpp"
@@ -68,13 +67,12 @@ void on_activate(GtkApplication* app, gpointer data) {
   auto built = shell::Shell::create(std::move(options));
   if (!built) return stop_with(running, G_APPLICATION(app), built.error());
   running.shell = std::move(built).value();
-  running.config->dispatch->quick_window = [shell = running.shell.get()] { return dispatch::shell_quick_window(*shell); };
   // The setup hook (store, managed state, browser bridge, shortcut, tray), once the windows exist.
   auto started = desktop::DesktopApp::start(*running.shell, app);
   if (!started) return stop_with(running, G_APPLICATION(app), started.error());
   running.desktop = std::move(started).value();
   // The commands find the managed state from here on; no page call is delivered before this.
-  dispatch::manage_states(*running.config->dispatch->states, running.desktop->state());
+  dispatch::connect_commands(*running.config->dispatch, *running.shell, running.desktop->state());
 }
 
 }  // namespace

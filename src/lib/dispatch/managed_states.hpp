@@ -1,6 +1,8 @@
 #pragma once
-// The setup hook's five managed state objects, registered where the commands look them up.
-#include "lib/dispatch/state_registry.hpp"
+// Joins the commands to the running app once the windows and the setup hook exist: the quick
+// window the typing command hides, and the five managed state objects the commands look up.
+#include "lib/dispatch/dispatcher.hpp"
+#include "lib/dispatch/shell_quick_window.hpp"
 #include "lib/setup_app.hpp"
 
 namespace corvanith::dispatch {
@@ -11,6 +13,12 @@ inline void manage_states(StateRegistry& registry, const ManagedState& state) {
   registry.manage(state.previous);
   registry.manage(state.saved);
   registry.manage(state.waiting);
+}
+
+// Main thread, before the main loop delivers any page call. The shell must outlive the commands' use of it.
+inline void connect_commands(DispatchServices& services, shell::Shell& shell, const ManagedState& state) {
+  services.quick_window = [&shell] { return shell_quick_window(shell); };
+  manage_states(*services.states, state);
 }
 
 }  // namespace corvanith::dispatch
