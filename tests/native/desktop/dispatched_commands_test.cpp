@@ -140,6 +140,12 @@ TEST_F(DispatchedCommands, TheMainPageCallsEveryCommandAgainstTheRealBodies) {
             R"([{"ok":true,"value":null},{"ok":true,"value":{"nativeHost":false,"zeta":[1,"two"]}},)"
             R"({"ok":true,"value":null},{"ok":true,"value":{}}])");
   EXPECT_EQ(read_file(env_path("XDG_CONFIG_HOME") / "org.corvanith.desktop" / "state.json"), R"({"zeta":[1,"two"]})");
+  // The page sees the object's members in byte order, as written.
+  EXPECT_EQ(*run_js(app.shell->web_view("main"),
+                    "await window.__corvanith.call({ op: 'invoke', cmd: 'store_set', args: JSON.stringify({ items: "
+                    "{ b: 1, a: 2 } }) }); const r = await window.__corvanith.call({ op: 'invoke', cmd: 'store_get',"
+                    " args: JSON.stringify({ keys: ['zeta', 'b', 'a'] }) }); return Object.keys(r.value).join();"),
+            R"("a,b,zeta")");
 
   // Credential store: gnome-keyring of this session.
   EXPECT_EQ(app.page("main", "return [await call('keystore_set', { value: 'unlock secret' }),"
@@ -175,7 +181,10 @@ TEST_F(DispatchedCommands, TheMainPageCallsEveryCommandAgainstTheRealBodies) {
       app.shell->web_view("main"),
       "const r = await window.__corvanith.call({ op: 'invoke', cmd: 'open_document', body: new TextEncoder()"
       ".encode('draft'), headers: { 'x-name': 'note.txt', 'x-with': 'plumewick' } }); return JSON.stringify(r.value);");
+  // The page's own JSON text of the answer: members in their declared order.
   const std::string page_text = corvanith::parse_json_strict(opened_text).value_or(Json("")).get<std::string>();
+  EXPECT_EQ(page_text.rfind(R"({"dir":)", 0), 0u) << page_text;
+  EXPECT_NE(page_text.find(R"(,"app":"plumewick","changed":true})"), std::string::npos) << page_text;
   const Json opened = corvanith::parse_json_strict(page_text).value_or(Json());
   ASSERT_TRUE(opened.is_object()) << opened_text;
   EXPECT_EQ(opened.at("app"), "plumewick");
