@@ -1,20 +1,25 @@
 import { describe, expect, it } from "vitest";
 
+import { type BridgeMessage, type Envelope, Shell } from "./bridge";
 import { createShellFetch } from "./fetch";
-import type { BridgeAnswer, BridgeCall, BridgeMessage } from "./native-call";
 
-type Script = (message: BridgeMessage) => BridgeAnswer | Promise<BridgeAnswer>;
+type BridgeAnswer = Envelope;
+type Invoke = Extract<BridgeMessage, { op: "invoke" }>;
 
-function fakeShell(script: Script) {
-  const seen: BridgeMessage[] = [];
-  const call: BridgeCall = async (message) => {
-    seen.push(message);
-    return script(message);
-  };
-  return { seen, fetch: createShellFetch(call) };
+function fakeShell(script: (message: Invoke) => BridgeAnswer | Promise<BridgeAnswer>) {
+  const seen: Invoke[] = [];
+  const shell = new Shell(() => ({
+    call: async (message) => {
+      if (message.op !== "invoke") return { ok: false, error: "unexpected" };
+      seen.push(message);
+      return script(message);
+    },
+    listen: () => () => undefined,
+  }));
+  return { seen, fetch: createShellFetch(shell) };
 }
 
-function argsOf(message: BridgeMessage): Record<string, unknown> {
+function argsOf(message: Invoke): Record<string, unknown> {
   return "args" in message ? (JSON.parse(message.args) as Record<string, unknown>) : {};
 }
 
@@ -23,7 +28,7 @@ const head = (status: number, headers: [string, string][] = []) => ({
   value: { status, statusText: "", url: "https://sync.example/x", redirected: false, headers },
 });
 
-function standardShell(status: number, bytes = new Uint8Array([1, 2, 3])): Script {
+function standardShell(status: number, bytes = new Uint8Array([1, 2, 3])): (message: Invoke) => BridgeAnswer {
   return (message) => {
     switch (message.cmd) {
       case "http_fetch":

@@ -3,7 +3,7 @@
 // scope before anything is sent and again on every redirect; cookies are sent and kept only for
 // credentials "include". A failed exchange (no connection, a time-out, a refused address)
 // rejects with TypeError, as a browser's fetch does, which the request layer reads as offline.
-import { type BridgeCall, CommandFailure, invokeBytes, invokeJson, invokeRaw, pageBridgeCall } from "./native-call";
+import { type JsonValue, Shell, ShellError, shell as pageShell } from "./bridge";
 
 interface ResponseHead {
   status: number;
@@ -38,7 +38,7 @@ function abortError(signal: AbortSignal): unknown {
 }
 
 function networkError(error: unknown): TypeError {
-  return new TypeError(error instanceof CommandFailure ? `fetch failed: ${error.reason}` : "fetch failed");
+  return new TypeError(error instanceof ShellError ? `fetch failed: ${error.message}` : "fetch failed");
 }
 
 function headersOf(list: [string, string][]): Headers {
@@ -62,8 +62,8 @@ function responseOf(head: ResponseHead, body: Uint8Array | null): Response {
   return response;
 }
 
-// A fetch over the given bridge channel.
-export function createShellFetch(call: BridgeCall) {
+// A fetch over the given shell.
+export function createShellFetch(shell: Shell) {
   return async function shellFetch(input: string | URL | Request, init?: RequestInit): Promise<Response> {
     const request = new Request(input, init);
     const signal = init?.signal ?? (input instanceof Request ? input.signal : undefined);
@@ -73,10 +73,10 @@ export function createShellFetch(call: BridgeCall) {
     let rid: number;
     try {
       rid = ridOf(
-        await invokeJson(call, "http_fetch", {
+        await shell.invoke("http_fetch", {
           url: request.url,
           method: request.method,
-          headers: [...request.headers],
+          headers: [...request.headers] as JsonValue,
           credentials: request.credentials,
         }),
       );
@@ -89,19 +89,21 @@ export function createShellFetch(call: BridgeCall) {
       try {
         headValue =
           body === undefined
-            ? await invokeJson(call, "http_fetch_send", { rid })
-            : await invokeRaw(call, "http_fetch_send", body, { "x-rid": String(rid) });
+            ? await shell.invoke("http_fetch_send", { rid })
+            : await shell.invokeRaw("http_fetch_send", body, { "x-rid": String(rid) });
       } catch (error) {
         throw networkError(error);
       }
       if (!isResponseHead(headValue)) throw new TypeError("fetch failed");
       if (nullBodyStatuses.has(headValue.status) || request.method === "HEAD") {
-        await invokeJson(call, "http_fetch_cancel_body", { rid }).catch(() => undefined);
+        await shell.invoke("http_fetch_cancel_body", { rid }).catch(() => undefined);
         return responseOf(headValue, null);
       }
       let bytes: Uint8Array;
       try {
-        bytes = await invokeBytes(call, { op: "invoke", cmd: "http_fetch_read_body", args: JSON.stringify({ rid }) });
+        const read = await shell.invoke<JsonValue | Uint8Array>("http_fetch_read_body", { rid });
+        if (!(read instanceof Uint8Array)) throw new TypeError("fetch failed");
+        bytes = read;
       } catch (error) {
         throw networkError(error);
       }
@@ -111,7 +113,7 @@ export function createShellFetch(call: BridgeCall) {
     if (!signal) return exchange;
     return new Promise<Response>((resolve, reject) => {
       const onAbort = () => {
-        void invokeJson(call, "http_fetch_cancel", { rid }).catch(() => undefined);
+        void shell.invoke("http_fetch_cancel", { rid }).catch(() => undefined);
         reject(abortError(signal));
       };
       signal.addEventListener("abort", onAbort, { once: true });
@@ -120,5 +122,5 @@ export function createShellFetch(call: BridgeCall) {
   };
 }
 
-// The app's fetch: the shell's channel of this window.
-export const shellFetch = createShellFetch((message) => pageBridgeCall()(message));
+// The app's fetch, over this window's shell bridge.
+export const shellFetch = createShellFetch(pageShell);
