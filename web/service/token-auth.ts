@@ -35,17 +35,20 @@ export function createTokenAuth(options: TokenAuthOptions): TokenAuth {
   let current = copyTokenSet(options.tokens);
   let pending: Promise<boolean> | undefined;
 
-  const takeOverStored = async (): Promise<void> => {
-    if (!options.readTokens) return;
+  // The refresh token to spend: a newer one stored meanwhile by another holder, else our own. The
+  // taken-over set is not put in use before the renewal succeeds: a 401 for our old access token
+  // that comes back meanwhile must still see the old header and join this renewal, rather than
+  // repeat at once with a stored access token that may have run out as well.
+  const refreshTokenToSpend = async (): Promise<string | undefined> => {
+    if (!options.readTokens) return current.refreshToken;
     const stored = await options.readTokens();
-    if (stored && typeof stored.refreshToken === "string" && stored.refreshToken !== current.refreshToken) {
-      current = copyTokenSet(stored);
-    }
+    if (stored && typeof stored.refreshToken === "string") return stored.refreshToken;
+    return current.refreshToken;
   };
 
   const renew = async (): Promise<boolean> => {
     // Still renewed afterwards: the stored access token may have run out as well.
-    await takeOverStored();
+    const refreshToken = await refreshTokenToSpend();
     let nonceAnswer: unknown;
     try {
       nonceAnswer = await apiRequest(fetch, `${base}/api/token/nonce`, "POST", {}, { deviceId });
@@ -61,7 +64,7 @@ export function createTokenAuth(options: TokenAuthOptions): TokenAuth {
     try {
       next = await apiRequest(fetch, `${base}/api/token/refresh`, "POST", {}, {
         deviceId,
-        refreshToken: current.refreshToken,
+        refreshToken,
         nonce,
         signature,
       });
