@@ -246,7 +246,8 @@ describe("one token holder per stored set", () => {
     await heldNonce.waitHeld();
     // The list's 401 (for the first set's token) comes back while that renewal is under way.
     heldList.release();
-    await new Promise((resolve) => setTimeout(resolve, 50));
+    while (service.log.byRoute("GET /api/devices")[0]?.status !== 401) await new Promise((resolve) => setTimeout(resolve, 5));
+    await new Promise((resolve) => setTimeout(resolve, 20));
     heldNonce.release();
     expect(await Promise.all([list, me])).toEqual(["answered", "answered"]);
     expect([service.log.count(NONCE), service.log.count(REFRESH)]).toEqual([2, 2]);
