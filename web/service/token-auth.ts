@@ -14,9 +14,9 @@ export interface TokenAuthOptions {
   device: DeviceKeys;
   tokens: TokenSet;
   onTokens?: (tokens: TokenSet) => Promise<void>;
-  // Reads the stored token set. When given, it is read before each renewal: a set renewed and
-  // stored meanwhile by another holder is taken over, so the renewal spends the latest refresh
-  // token rather than one the service has already rotated away (and refuses).
+  // Reads the stored token set. When given, it is read before each renewal: the renewal spends the
+  // stored refresh token (another holder may have renewed and stored a newer set meanwhile) rather
+  // than one the service has already rotated away (and refuses).
   readTokens?: () => Promise<TokenSet | null | undefined>;
 }
 
