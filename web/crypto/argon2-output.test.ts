@@ -1,6 +1,6 @@
-// The 64-byte Argon2id output holds authKey and kek side by side; once split it must not linger,
-// not even as the settled value of the queue that orders derivations (a module-level promise that
-// outlives every lock).
+// The 64-byte Argon2id output holds authKey and kek side by side. Whoever might still hold that
+// buffer after the split (the queue that orders derivations lives as long as the page, past every
+// lock) must find only zeros in it.
 import { describe, expect, it, vi } from "vitest";
 import { deriveFromPassword } from "./password-keys";
 import vectors from "./testdata/vectors.json";
