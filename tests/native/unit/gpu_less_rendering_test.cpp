@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <string>
 
 namespace corvanith::shell {
 namespace {
@@ -43,7 +45,7 @@ TEST_F(GpuLessRendering, ARenderNodeKeepsTheDefaultRenderer) {
 
 TEST_F(GpuLessRendering, TheUsersOwnSettingIsLeftAlone) {
   for (const char* value : {"0", "1", ""}) {
-    platform::FixedEnvironment environment({{dmabuf_renderer_variable, value}});
+    platform::FixedEnvironment environment(std::map<std::string, std::string>{{dmabuf_renderer_variable, value}});
     EXPECT_FALSE(should_disable_dmabuf_renderer(environment, dri_)) << "value '" << value << "'";
   }
 }
