@@ -14,6 +14,7 @@
 #include "lib/relay_switch.hpp"
 #include "lib/startup_thread.hpp"
 #include "platform/user_folders.hpp"
+#include "shell/gpu_less_rendering.hpp"
 #include "shell/shell.hpp"
 
 namespace corvanith {
@@ -94,6 +95,7 @@ int run_app(int argc, char** argv, const RunHooks& hooks) {
   }
   AppConfig config = std::move(*built).value();
 
+  shell::choose_renderer_for_this_machine();
   gdk_set_allowed_backends("x11");
   GtkApplication* app = gtk_application_new(std::string(identity::app_identifier).c_str(), G_APPLICATION_DEFAULT_FLAGS);
   Running running{&config, &hooks, nullptr, nullptr, 0};

@@ -2,7 +2,10 @@
 
 #include <libsoup/soup.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "shell/content_types.hpp"
 #include "shell/csp_header.hpp"
@@ -54,7 +57,12 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   } else if (content_type_for(path) == "text/javascript") {
     policy = content_security_policy(assets.script_hashes);
   }
-  GBytes* body = g_bytes_new(bytes->data(), bytes->size());
+  // The decoded bytes move into the response as they are: no second copy of a large script.
+  auto owned = std::make_unique<std::vector<std::uint8_t>>(std::move(*bytes));
+  const void* start = owned->data();
+  const gsize size = owned->size();
+  GBytes* body = g_bytes_new_with_free_func(
+      start, size, [](gpointer vector) { delete static_cast<std::vector<std::uint8_t>*>(vector); }, owned.release());
   finish(request, 200, content_type_for(path), body, policy);
   g_bytes_unref(body);
 }

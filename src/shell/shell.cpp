@@ -1,5 +1,6 @@
 #include "shell/shell.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/user_folders.hpp"
@@ -16,12 +17,16 @@ struct Shell::Window {
   GtkWidget* window = nullptr;  // owned by GTK's list of toplevels until destroyed
   WebKitWebView* view = nullptr;
   GObjectPtr<WebKitUserContentManager> content;
+  bool load_started = false;
   bool loaded = false;
 };
 
 namespace {
 
 using Window = Shell::Window;
+
+// How long hidden pages wait at most for the shown page before they load anyway.
+constexpr guint deferred_load_limit_seconds = 3;
 
 gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer) {
   gtk_widget_hide(widget);  // closing only hides; the page keeps running
@@ -85,6 +90,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   auto* window = static_cast<Window*>(data);
   if (event == WEBKIT_LOAD_STARTED) window->loaded = false;
   if (event != WEBKIT_LOAD_FINISHED) return;
+  window->shell->page_load_finished(*window);  // also after a failed load
   const char* uri = webkit_web_view_get_uri(view);
   if (!uri || !is_app_url(uri)) return;
   window->loaded = true;
@@ -189,15 +195,50 @@ Result<void> Shell::build() {
     gtk_container_add(GTK_CONTAINER(gtk_window), GTK_WIDGET(window->view));
     gtk_widget_show(GTK_WIDGET(window->view));
 
-    const std::string url = std::string(app_origin) + std::string(definition.page);
-    webkit_web_view_load_uri(window->view, url.c_str());
+    // The shown window's page starts loading before its window is realised; hidden pages follow
+    // once it has loaded (page_load_finished) or when their window is shown.
+    if (definition.visible_at_start) start_load(*window);
     if (definition.visible_at_start) gtk_widget_show(window->window);
     windows_.push_back(std::move(window));
+  }
+  const bool any_started = std::any_of(windows_.begin(), windows_.end(), [](const auto& w) { return w->load_started; });
+  if (!any_started) {
+    start_deferred_loads();
+  } else {
+    // A shown page that never finishes must not keep the hidden ones from loading.
+    deferred_timeout_ = g_timeout_add_seconds(deferred_load_limit_seconds, &Shell::on_deferred_timeout, this);
   }
   return {};
 }
 
+void Shell::start_load(Window& window) {
+  if (window.load_started) return;
+  window.load_started = true;
+  const std::string url = std::string(app_origin) + std::string(window.definition.page);
+  webkit_web_view_load_uri(window.view, url.c_str());
+}
+
+void Shell::start_deferred_loads() {
+  if (deferred_timeout_ != 0) {
+    g_source_remove(deferred_timeout_);
+    deferred_timeout_ = 0;
+  }
+  for (auto& window : windows_) start_load(*window);
+}
+
+gboolean Shell::on_deferred_timeout(gpointer self) {
+  auto* shell = static_cast<Shell*>(self);
+  shell->deferred_timeout_ = 0;
+  shell->start_deferred_loads();
+  return G_SOURCE_REMOVE;
+}
+
+void Shell::page_load_finished(const Window& window) {
+  if (window.definition.visible_at_start) start_deferred_loads();
+}
+
 Shell::~Shell() {
+  if (deferred_timeout_ != 0) g_source_remove(deferred_timeout_);
   for (auto& window : windows_) {
     g_signal_handlers_disconnect_by_data(window->content.get(), window.get());
     g_signal_handlers_disconnect_by_data(window->view, window.get());
@@ -218,6 +259,7 @@ Shell::Window* Shell::find(std::string_view label) const {
 void Shell::show_window(std::string_view label) {
   Window* window = find(label);
   if (!window) return;
+  start_load(*window);
   gtk_window_deiconify(GTK_WINDOW(window->window));
   gtk_widget_show(window->window);
   gtk_window_present(GTK_WINDOW(window->window));
@@ -265,6 +307,7 @@ void Shell::window_action(std::string_view label, std::string_view action) {
   if (action == "show") {
     Window* window = find(label);
     if (!window) return;
+    start_load(*window);
     gtk_window_deiconify(GTK_WINDOW(window->window));
     gtk_widget_show(window->window);
     return;

@@ -57,15 +57,22 @@ class Shell final : public PageOperations {
   // Called from the windows' signal handlers.
   void route(PageRequest request, const Window& window, Respond respond);
   void page_did_load(const Window& window);
+  void page_load_finished(const Window& window);
 
  private:
   explicit Shell(ShellOptions options);
   Result<void> build();
   Window* find(std::string_view label) const;
+  void start_load(Window& window);
+  // Hidden windows' pages wait until the shown window's page has loaded, so the one web process
+  // they share serves the page the user sees first.
+  void start_deferred_loads();
+  static gboolean on_deferred_timeout(gpointer self);
 
   ShellOptions options_;
   GObjectPtr<WebKitWebContext> context_;
   std::vector<std::unique_ptr<Window>> windows_;
+  guint deferred_timeout_ = 0;
 };
 
 }  // namespace corvanith::shell

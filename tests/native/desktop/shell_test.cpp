@@ -4,6 +4,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 #include <memory>
 #include <thread>
 
@@ -34,8 +37,9 @@ struct Fixture {
   std::atomic<int> store_get_calls{0};
   std::unique_ptr<shell::Shell> shell;
 
-  explicit Fixture(const std::string& name) {
+  explicit Fixture(const std::string& name, std::function<void(std::string_view)> on_page_loaded = {}) {
     shell::ShellOptions options;
+    options.on_page_loaded = std::move(on_page_loaded);
     options.assets = &assets.table();
     options.permissions = shell::PermissionTable().with({corvanith::testing::echo_permission, true, false});
     corvanith::testing::add_echo_command(options.commands);
@@ -358,3 +362,26 @@ TEST(ShellRestart, WebViewDataPersists) {
 }
 
 }  // namespace
+
+// The shown window's page loads first; the hidden one starts after it and still loads while hidden.
+TEST(ShellStartOrder, HiddenPageLoadsAfterTheShownOne) {
+  gtk_init(nullptr, nullptr);
+  std::vector<std::string> order;
+  Fixture ordered("start-order", [&order](std::string_view label) { order.emplace_back(label); });
+  EXPECT_EQ(webkit_web_view_get_uri(ordered.shell->web_view("quick")), nullptr);  // not started yet
+  ASSERT_TRUE(ordered.both_loaded());
+  ASSERT_GE(order.size(), 2u);
+  EXPECT_EQ(order[0], "main");
+  EXPECT_EQ(order[1], "quick");
+  EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(ordered.shell->window("quick"))));
+}
+
+// Showing a hidden window before the shown page has loaded starts its page at once.
+TEST(ShellStartOrder, ShowingAHiddenWindowStartsItsPage) {
+  gtk_init(nullptr, nullptr);
+  Fixture early("show-early");
+  early.shell->show_window("quick");
+  EXPECT_NE(webkit_web_view_get_uri(early.shell->web_view("quick")), nullptr);
+  ASSERT_TRUE(early.both_loaded());
+  early.shell->hide_window("quick");
+}
