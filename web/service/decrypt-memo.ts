@@ -9,11 +9,14 @@ import { CryptoError } from "../crypto/errors";
 export interface DecryptMemo {
   /** The outcome of `work` for this owner, slot and text: computed once, then shared. */
   once<T>(owner: object, slot: string, text: string, work: () => Promise<T>): Promise<T>;
+  /** The value already decrypted for this owner, slot and text, if any, answered at once. */
+  known<T>(owner: object, slot: string, text: string): { value: T } | undefined;
 }
 
 interface Kept {
   text: string;
   outcome: Promise<unknown>;
+  settled?: { value: unknown };
 }
 
 export function createDecryptMemo(): DecryptMemo {
@@ -29,13 +32,22 @@ export function createDecryptMemo(): DecryptMemo {
       slots.set(slot, kept);
       // A text that does not decrypt stays that way; any other failure (the library not loading,
       // a bug) is not remembered, so the next build tries again.
-      outcome.catch((error: unknown) => {
-        if (!(error instanceof CryptoError) && slots.get(slot) === kept) slots.delete(slot);
-      });
+      outcome.then(
+        (value) => {
+          kept.settled = { value };
+        },
+        (error: unknown) => {
+          if (!(error instanceof CryptoError) && slots.get(slot) === kept) slots.delete(slot);
+        },
+      );
       return outcome;
+    },
+    known<T>(owner: object, slot: string, text: string): { value: T } | undefined {
+      const kept = owners.get(owner)?.get(slot);
+      return kept && kept.text === text ? (kept.settled as { value: T } | undefined) : undefined;
     },
   };
 }
 
 /** A memo that keeps nothing: every call does the work. */
-export const NO_MEMO: DecryptMemo = { once: (_owner, _slot, _text, work) => work() };
+export const NO_MEMO: DecryptMemo = { once: (_owner, _slot, _text, work) => work(), known: () => undefined };

@@ -155,6 +155,13 @@ export async function createEncryptedCache(
       const unreadable: string[] = [];
       for (const [key, stored] of await store.entries(prefix)) {
         if (key === CACHE_KEY_RECORD) continue;
+        // A known text is answered without a turn of the event loop: a listing of thousands of
+        // records costs look-ups only.
+        const known = memo?.get(key);
+        if (known && known.stored === stored) {
+          out.push([key, known.value]);
+          continue;
+        }
         const read = await readable(key, stored);
         if (read) out.push([key, read.value]);
         else unreadable.push(key);

@@ -295,12 +295,14 @@ async function readItems(b: Build, folders: Map<string, OpenFolder>): Promise<Ma
     const version = whole(ownField(record, "version"));
     const ciphertext = ownField(record, "ciphertext");
     const key = folder.key;
-    const value =
-      key && typeof ciphertext === "string"
-        ? await attempt(() =>
-            b.memo.once(key, id, ciphertext, async () => deepFreeze(normaliseItem(await decryptJson(key, id, ciphertext)))),
-          )
-        : undefined;
+    let value: AnyItemValue | undefined;
+    if (key && typeof ciphertext === "string") {
+      value =
+        b.memo.known<AnyItemValue>(key, id, ciphertext)?.value ??
+        (await attempt(() =>
+          b.memo.once(key, id, ciphertext, async () => deepFreeze(normaliseItem(await decryptJson(key, id, ciphertext)))),
+        ));
+    }
     items.set(
       id,
       value ? { id, folderId: folder.id, version, value } : { id, folderId: folder.id, version, value: UNREADABLE_VALUE, error: "unreadable" },
