@@ -22,7 +22,7 @@ const put = (itemId: string, title: string, baseVersion = 0, baseTitle?: string)
 const del = (itemId: string): OutboxChange => ({ op: "delete", itemId });
 
 // The outbox as [sequence, op, item, title of the value, base version, title of the base, rev].
-async function outbox(): Promise<unknown[]> {
+async function outbox(): Promise<unknown[][]> {
   return (await listOutbox(cache)).map(([key, e]) =>
     e.op === "put"
       ? [Number(key.slice(-12)), "put", e.itemId, (e.value as { title: string }).title, e.baseVersion, (e.baseValue as { title?: string } | undefined)?.title, e.rev]
