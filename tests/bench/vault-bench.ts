@@ -60,12 +60,18 @@ async function main(): Promise<void> {
     if (first.items().length !== ITEMS) throw new Error(`the first client lists ${first.items().length}`);
 
     const ready: number[] = [];
+    // Processor time of the process as well: on a shared, loaded machine the wall clock also
+    // counts the time other programs held the processor.
+    const readyCpu: number[] = [];
     let client: VaultClient | undefined;
     for (let run = 0; run < RUNS; run++) {
       const start = performance.now();
+      const cpu = process.cpuUsage();
       client = await clientOn(user, store);
       const count = client.items().length;
       ready.push(performance.now() - start);
+      const used = process.cpuUsage(cpu);
+      readyCpu.push((used.user + used.system) / 1000);
       if (count !== ITEMS) throw new Error(`listed ${count}`);
     }
     const c = client!;
@@ -106,7 +112,9 @@ async function main(): Promise<void> {
       rebuilds.push(performance.now() - start);
     }
 
-    console.log(`list ready after the keys are open, ${ITEMS} items, warm cache: median ${median(ready).toFixed(0)} ms (runs: ${fmt(ready)}); target ≤ 500 ms`);
+    console.log(
+      `list ready after the keys are open, ${ITEMS} items, warm cache: median ${median(ready).toFixed(0)} ms (runs: ${fmt(ready)}), processor time median ${median(readyCpu).toFixed(0)} ms; target ≤ 500 ms`,
+    );
     console.log(
       `search over ${ITEMS} items: median ${median(perQuery).toFixed(2)} ms, worst ${Math.max(...perQuery).toFixed(2)} ms per query; first query (makes the search texts) ${firstQueryMs.toFixed(1)} ms; target ≤ 16 ms`,
     );
