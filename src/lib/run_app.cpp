@@ -9,6 +9,7 @@
 
 #include "identity.hpp"
 #include "lib/app_config.hpp"
+#include "lib/desktop/desktop_app.hpp"
 #include "lib/relay_switch.hpp"
 #include "lib/startup_thread.hpp"
 #include "platform/user_folders.hpp"
@@ -30,6 +31,7 @@ struct Running {
   AppConfig* config = nullptr;
   const RunHooks* hooks = nullptr;
   std::unique_ptr<shell::Shell> shell;
+  std::unique_ptr<desktop::DesktopApp> desktop;  // goes before the shell
   int status = 0;
 };
 
@@ -50,6 +52,9 @@ void on_activate(GtkApplication* app, gpointer data) {
   options.assets = running.config->assets;
   options.permissions = running.config->permissions;
   options.commands = std::move(running.config->commands);
+  if (auto added = desktop::add_shell_commands(options.commands, local.value()); !added) {
+    return stop_with(running, G_APPLICATION(app), added.error());
+  }
   options.data_dir = local.value() / "webview";
   options.developer_tools = developer_tools;
   options.application = app;
@@ -61,7 +66,10 @@ void on_activate(GtkApplication* app, gpointer data) {
   auto built = shell::Shell::create(std::move(options));
   if (!built) return stop_with(running, G_APPLICATION(app), built.error());
   running.shell = std::move(built).value();
-  // The setup hook (store, managed state, browser bridge, shortcut, tray) runs here, once the windows exist.
+  // The setup hook (store, managed state, browser bridge, shortcut, tray), once the windows exist.
+  auto started = desktop::DesktopApp::start(*running.shell, app);
+  if (!started) return stop_with(running, G_APPLICATION(app), started.error());
+  running.desktop = std::move(started).value();
 }
 
 }  // namespace
@@ -85,12 +93,13 @@ int run_app(int argc, char** argv, const RunHooks& hooks) {
 
   gdk_set_allowed_backends("x11");
   GtkApplication* app = gtk_application_new(std::string(identity::app_identifier).c_str(), G_APPLICATION_DEFAULT_FLAGS);
-  Running running{&config, &hooks, nullptr, 0};
+  Running running{&config, &hooks, nullptr, nullptr, 0};
   g_signal_connect(app, "activate", G_CALLBACK(on_activate), &running);
   // Only the program path goes to GApplication: the arguments are the relay switch's, and a second
   // start hands nothing over.
   char* program[] = {argc > 0 ? argv[0] : nullptr, nullptr};
   const int status = g_application_run(G_APPLICATION(app), program[0] ? 1 : 0, program);
+  running.desktop.reset();
   running.shell.reset();
   g_object_unref(app);
   return running.status != 0 ? running.status : status;
