@@ -359,6 +359,7 @@ describe("preferences", () => {
     expect(saved).toEqual({ v: 1, units, fill });
     expect(client.locks.settingsFor(home.id).lockMinutes).toBe(30);
 
+    expect(await refusal(client.savePrefs({ units }))).toEqual({ status: 400, code: "bad_request" });
     const withArt = await client.setVaultArt(home.id, "vault-03-gold");
     expect(withArt).toEqual({ v: 1, units, fill, art: { [home.id]: "vault-03-gold" } });
     expect(await phone.loadPrefs()).toEqual(withArt);

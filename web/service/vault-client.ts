@@ -639,6 +639,9 @@ export async function createVaultClient(options: VaultClientOptions): Promise<Va
     },
 
     async savePrefs(prefs) {
+      // Anything but a version-1 record would normalise to the empty default and wipe what the
+      // service keeps (fill choices, pictures): refused instead.
+      if (!isJsonObject(prefs) || prefs.v !== 1 || !isJsonObject(prefs.units)) throw new ApiError(400, "bad_request");
       return saveOver(prefs, await readServicePrefs());
     },
 
