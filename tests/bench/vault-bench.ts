@@ -13,6 +13,7 @@
 import { randomUUID } from "node:crypto";
 import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { encryptJson } from "../../web/crypto/encrypted-json";
+import { createMemoryRecordStore } from "../../web/service/memory-record-store";
 import { createRecordStore, type RecordStore } from "../../web/service/record-store";
 import { createVaultClient, type VaultClient } from "../../web/service/vault-client";
 import { startStandIn } from "../service/standin/server";
@@ -76,6 +77,16 @@ async function main(): Promise<void> {
     }
     const c = client!;
 
+    // The same records in memory: what the database's reading adds to the figure above.
+    const inMemory = createMemoryRecordStore(await store.entries(""));
+    const readyInMemory: number[] = [];
+    for (let run = 0; run < RUNS; run++) {
+      const start = performance.now();
+      const other = await clientOn(user, inMemory);
+      other.items();
+      readyInMemory.push(performance.now() - start);
+    }
+
     const firstQuery = performance.now();
     c.search(QUERIES[0]);
     const firstQueryMs = performance.now() - firstQuery;
@@ -115,6 +126,7 @@ async function main(): Promise<void> {
     console.log(
       `list ready after the keys are open, ${ITEMS} items, warm cache: median ${median(ready).toFixed(0)} ms (runs: ${fmt(ready)}), processor time median ${median(readyCpu).toFixed(0)} ms; target ≤ 500 ms`,
     );
+    console.log(`the same with the records held in memory instead of IndexedDB: median ${median(readyInMemory).toFixed(0)} ms (runs: ${fmt(readyInMemory)})`);
     console.log(
       `search over ${ITEMS} items: median ${median(perQuery).toFixed(2)} ms, worst ${Math.max(...perQuery).toFixed(2)} ms per query; first query (makes the search texts) ${firstQueryMs.toFixed(1)} ms; target ≤ 16 ms`,
     );
