@@ -6,8 +6,7 @@
 // - list ready after the keys are open, warm cache (target ≤ 500 ms): from the vault master key in
 //   hand to the item list answered by a new client (opening the cache, both builds of the view, every
 //   record and item decrypted once);
-// - search per query (target ≤ 16 ms), over the ready client, first query apart (it makes the search
-//   texts);
+// - search per query (target ≤ 16 ms), over the ready client, the first query apart;
 // - save to shown (target ≤ 300 ms): from `save` called to the new value listed;
 // - a rebuild with everything already decrypted (what every change costs afterwards).
 import { randomUUID } from "node:crypto";
@@ -37,6 +36,7 @@ function loginValue(i: number): unknown {
   };
 }
 
+const pause = (ms: number): Promise<void> => new Promise((resolve) => setTimeout(resolve, ms));
 const median = (values: number[]): number => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
 const fmt = (values: number[], digits = 0): string => values.map((v) => v.toFixed(digits)).join(", ");
 
@@ -66,6 +66,8 @@ async function main(): Promise<void> {
     const readyCpu: number[] = [];
     let client: VaultClient | undefined;
     for (let run = 0; run < RUNS; run++) {
+      // The last client's search texts are made after its list was shown: let that finish first.
+      await pause(200);
       const start = performance.now();
       const cpu = process.cpuUsage();
       client = await clientOn(user, store);
@@ -81,12 +83,15 @@ async function main(): Promise<void> {
     const inMemory = createMemoryRecordStore(await store.entries(""));
     const readyInMemory: number[] = [];
     for (let run = 0; run < RUNS; run++) {
+      await pause(200);
       const start = performance.now();
       const other = await clientOn(user, inMemory);
       other.items();
       readyInMemory.push(performance.now() - start);
     }
 
+    // A person types the first letter some time after the list appears.
+    await pause(200);
     const firstQuery = performance.now();
     c.search(QUERIES[0]);
     const firstQueryMs = performance.now() - firstQuery;
@@ -128,7 +133,7 @@ async function main(): Promise<void> {
     );
     console.log(`the same with the records held in memory instead of IndexedDB: median ${median(readyInMemory).toFixed(0)} ms (runs: ${fmt(readyInMemory)})`);
     console.log(
-      `search over ${ITEMS} items: median ${median(perQuery).toFixed(2)} ms, worst ${Math.max(...perQuery).toFixed(2)} ms per query; first query (makes the search texts) ${firstQueryMs.toFixed(1)} ms; target ≤ 16 ms`,
+      `search over ${ITEMS} items: median ${median(perQuery).toFixed(2)} ms, worst ${Math.max(...perQuery).toFixed(2)} ms per query; first query after the list is shown ${firstQueryMs.toFixed(1)} ms; target ≤ 16 ms`,
     );
     console.log(`save to shown: median ${median(shown).toFixed(1)} ms (runs: ${fmt(shown, 1)}); target ≤ 300 ms`);
     console.log(`save to sent and pulled back (one sync pass): median ${median(sent).toFixed(0)} ms`);

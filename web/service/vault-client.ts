@@ -24,7 +24,7 @@ import { PREFS_RECORD, folderKey as folderRecordKey, vaultKey as vaultRecordKey 
 import type { RecordStore } from "./record-store";
 import { createUnitLocks, type OpenAnswer, type Unit, type UnitLocks, type UnitProof } from "./unit-locks";
 import { loadSealedPrefs, prefsUnreadable, saveSealedPrefs, type UserPrefs } from "./user-prefs";
-import { searchItems, searchQuery } from "./vault-search";
+import { searchItems, searchQuery, searchText } from "./vault-search";
 import { SHARED_UNIT, openVaultView, type OpenFolder, type OpenVault, type VaultItem, type VaultView } from "./vault-view";
 
 export interface VaultClientOptions {
@@ -211,7 +211,25 @@ export async function createVaultClient(options: VaultClientOptions): Promise<Va
       view = full;
     }
     await summarise();
+    warmSearchTexts();
     if (reportAllClosed) onAllClosed();
+  };
+
+  // The search texts of a new view are made just after it is shown, a slice at a time, so the first
+  // keystroke finds them ready and the list does not wait for them.
+  const SEARCH_SLICE = 2_500;
+  let warming: VaultView | undefined;
+  const warmSearchTexts = (): void => {
+    if (warming === view) return;
+    const target = (warming = view);
+    const values = [...target.items.values()].map((item) => item.value);
+    let next = 0;
+    const slice = (): void => {
+      if (view !== target) return;
+      for (const end = Math.min(next + SEARCH_SLICE, values.length); next < end; next++) searchText(values[next]!);
+      if (next < values.length) setTimeout(slice, 0);
+    };
+    setTimeout(slice, 0);
   };
 
   const rebuildAndTell = async (): Promise<void> => {
