@@ -1,5 +1,6 @@
 #include "lib/app_config.hpp"
 
+#include "platform/secret_service.hpp"
 #include "shell/embedded_assets.hpp"
 
 namespace corvanith {
@@ -10,7 +11,9 @@ Result<AppConfig> build_app_config() {
   for (const auto page : {"/index.html", "/quick.html"}) {
     if (!shell::find_asset(*config.assets, page)) return fail(std::string("the embedded pages lack ") + page);
   }
-  // The command dispatcher registers the pages' commands here, each under its allow permission.
+  config.dispatch = std::make_shared<dispatch::DispatchServices>();
+  config.dispatch->keystore.secrets = platform::make_session_secret_service();
+  if (auto added = dispatch::add_dispatched_commands(config.commands, config.dispatch); !added) return fail(added.error());
   return config;
 }
 

@@ -10,6 +10,7 @@
 #include "identity.hpp"
 #include "lib/app_config.hpp"
 #include "lib/desktop/desktop_app.hpp"
+#include "lib/dispatch/managed_states.hpp"
 #include "lib/relay_switch.hpp"
 #include "lib/startup_thread.hpp"
 #include "platform/user_folders.hpp"
@@ -70,6 +71,8 @@ void on_activate(GtkApplication* app, gpointer data) {
   auto started = desktop::DesktopApp::start(*running.shell, app);
   if (!started) return stop_with(running, G_APPLICATION(app), started.error());
   running.desktop = std::move(started).value();
+  // The commands find the managed state from here on; no page call is delivered before this.
+  dispatch::connect_commands(*running.config->dispatch, *running.shell, running.desktop->state());
 }
 
 }  // namespace

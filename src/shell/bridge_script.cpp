@@ -45,8 +45,11 @@ std::string_view bridge_script() {
       if (!(message.body instanceof Uint8Array)) return Promise.resolve({ ok: false, error: "a raw body must be a Uint8Array" });
       message = { ...message, body: toWire(message.body) };
     }
-    return post(message).then((answer) =>
-      answer && answer.ok === true && typeof answer.bytes === "string" ? { ok: true, bytes: fromWire(answer.bytes) } : answer);
+    return post(message).then((answer) => {
+      if (answer && answer.ok === true && typeof answer.bytes === "string") return { ok: true, bytes: fromWire(answer.bytes) };
+      if (answer && answer.ok === true && typeof answer.json === "string") return { ok: true, value: JSON.parse(answer.json) };
+      return answer;
+    });
   };
   const api = Object.freeze({ call, listen });
   Object.defineProperty(window, "__corvanith", { value: api, writable: false, configurable: false, enumerable: false });

@@ -25,32 +25,41 @@ struct CommandCall {
   std::map<std::string, std::string> headers;  // sent beside a raw body
 };
 
-// Every command answers a JSON value, raw bytes (reads of documents) or an error string.
+// Every command answers a JSON value, raw bytes (reads of documents) or an error string. A value is
+// kept as its compact JSON text, so an answer written as text keeps its members in the order written.
 class CommandAnswer {
  public:
-  static CommandAnswer value(Json value) { return CommandAnswer(std::move(value)); }
+  static CommandAnswer value(const Json& value) { return CommandAnswer(Text{to_compact_json(value)}); }
+  // An answer already written as compact JSON text.
+  static CommandAnswer json_text(std::string text) { return CommandAnswer(Text{std::move(text)}); }
   static CommandAnswer bytes(Bytes bytes) { return CommandAnswer(std::move(bytes)); }
   static CommandAnswer error(std::string text) { return CommandAnswer(Failure{std::move(text)}); }
   // A Result's value, or its error text.
   static CommandAnswer from(Result<Json> result) {
-    return result ? value(std::move(result).value()) : error(result.error());
+    return result ? value(result.value()) : error(result.error());
   }
 
+  bool ok() const { return !is_error(); }
   bool is_value() const { return state_.index() == 0; }
   bool is_bytes() const { return state_.index() == 1; }
   bool is_error() const { return state_.index() == 2; }
-  const Json& json() const { return std::get<0>(state_); }
+  // The value's compact JSON text, and the value itself.
+  const std::string& text() const { return std::get<0>(state_).json; }
+  Json json() const { return parse_json_strict(text()).value_or(Json()); }
   const Bytes& raw() const { return std::get<1>(state_); }
   const std::string& error_text() const { return std::get<2>(state_).text; }
 
  private:
+  struct Text {
+    std::string json;
+  };
   struct Failure {
     std::string text;
   };
-  explicit CommandAnswer(Json value) : state_(std::in_place_index<0>, std::move(value)) {}
+  explicit CommandAnswer(Text text) : state_(std::in_place_index<0>, std::move(text)) {}
   explicit CommandAnswer(Bytes bytes) : state_(std::in_place_index<1>, std::move(bytes)) {}
   explicit CommandAnswer(Failure failure) : state_(std::in_place_index<2>, std::move(failure)) {}
-  std::variant<Json, Bytes, Failure> state_;
+  std::variant<Text, Bytes, Failure> state_;
 };
 
 // Hands the answer back to the page. Callable from any thread; only the first call counts. A call

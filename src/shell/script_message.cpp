@@ -143,7 +143,9 @@ GObjectPtr<JSCValue> envelope(JSCContext* context, const CommandAnswer& answer) 
     jsc_value_object_set_property(object.get(), "bytes", bytes.get());
     return object;
   }
-  const Json body = answer.is_value() ? Json{{"ok", true}, {"value", answer.json()}}
+  // A value travels as its JSON text, parsed again in the page: the reply channel does not keep
+  // an object's member order, and the answers' order is part of their form.
+  const Json body = answer.is_value() ? Json{{"ok", true}, {"json", answer.text()}}
                                       : Json{{"ok", false}, {"error", answer.error_text()}};
   const std::string text = to_compact_json(body);
   return adopt(jsc_value_new_from_json(context, text.c_str()));

@@ -1,5 +1,7 @@
 #include "lib/documents/command_io.hpp"
 
+#include "lib/dispatch/arguments.hpp"
+
 #include <atomic>
 #include <cctype>
 #include <exception>
@@ -21,40 +23,19 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::optional<std::string_view> CommandRequest::header(std::string_view name) const {
-  for (const auto& [key, value] : headers) {
+const shell::Bytes* raw_body(const CommandRequest& request) { return request.body ? &*request.body : nullptr; }
+
+std::optional<std::string_view> header(const CommandRequest& request, std::string_view name) {
+  for (const auto& [key, value] : request.headers) {
     if (same_ignoring_case(key, name)) return std::string_view(value);
   }
   return std::nullopt;
 }
 
-CommandAnswer CommandAnswer::error(const std::string& text) { return {Kind::failure, to_compact_json(Json(text))}; }
-
-std::string CommandAnswer::error_text() const {
-  if (kind != Kind::failure) return {};
-  const auto value = parse_json_strict(payload);
-  if (value && value->is_string()) return value->get<std::string>();
-  return payload;
-}
-
-std::optional<std::string> string_argument(const CommandRequest& request, std::string_view command,
-                                           std::string_view key, CommandAnswer& error) {
-  const std::string where = "argument " + std::string(key) + " of command " + std::string(command);
-  const Json* arguments = std::get_if<Json>(&request.body);
-  if (!arguments || !arguments->is_object()) {
-    error = CommandAnswer::error(where + ": the call carried no JSON arguments");
-    return std::nullopt;
-  }
-  const auto found = arguments->find(std::string(key));
-  if (found == arguments->end()) {
-    error = CommandAnswer::error(where + ": missing");
-    return std::nullopt;
-  }
-  if (!found->is_string()) {
-    error = CommandAnswer::error(where + ": expected a string, got " + std::string(found->type_name()));
-    return std::nullopt;
-  }
-  return found->get<std::string>();
+Result<std::string> string_argument(const CommandRequest& request, std::string_view command, std::string_view key) {
+  auto value = dispatch::take_argument(request, command, key, dispatch::ArgType::text);
+  if (!value) return fail(value.error());
+  return value.value().get<std::string>();
 }
 
 void answer_from_blocking_pool(const BlockingRunner& runner, std::string_view work_name,

@@ -24,17 +24,16 @@ void discard_blocking(const std::filesystem::path& canonical_path) {
 
 void discard_document(const CommandRequest& request, const SavedDocuments& saved, const platform::Environment& env,
                       const BlockingRunner& runner, AnswerSink answer) {
-  CommandAnswer refused;
-  const auto path = string_argument(request, "discard_document", "path", refused);
-  if (!path) return answer(std::move(refused));
-  auto authorized = authorize_document_path(*path, saved, env);
+  const auto path = string_argument(request, "discard_document", "path");
+  if (!path) return answer(CommandAnswer::error(path.error()));
+  auto authorized = authorize_document_path(path.value(), saved, env);
   if (!authorized) return answer(CommandAnswer::error(authorized.error()));
-  if (!authorized.value().is_copy) return answer(CommandAnswer::json_text("null"));
+  if (!authorized.value().is_copy) return answer(CommandAnswer::value(nullptr));
   answer_from_blocking_pool(
       runner, "discard_blocking",
       [canonical = std::move(authorized).value().canonical_path]() {
         discard_blocking(canonical);
-        return CommandAnswer::json_text("null");
+        return CommandAnswer::value(nullptr);
       },
       std::move(answer));
 }

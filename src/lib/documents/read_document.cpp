@@ -15,17 +15,17 @@ Result<std::string> read_blocking(const std::filesystem::path& canonical_path) {
 
 void read_document(const CommandRequest& request, const SavedDocuments& saved, const platform::Environment& env,
                    const BlockingRunner& runner, AnswerSink answer) {
-  CommandAnswer refused;
-  const auto path = string_argument(request, "read_document", "path", refused);
-  if (!path) return answer(std::move(refused));
-  auto authorized = authorize_document_path(*path, saved, env);
+  const auto path = string_argument(request, "read_document", "path");
+  if (!path) return answer(CommandAnswer::error(path.error()));
+  auto authorized = authorize_document_path(path.value(), saved, env);
   if (!authorized) return answer(CommandAnswer::error(authorized.error()));
   answer_from_blocking_pool(
       runner, "read_blocking",
       [canonical = std::move(authorized).value().canonical_path]() {
         auto bytes = read_blocking(canonical);
         if (!bytes) return CommandAnswer::error(bytes.error());
-        return CommandAnswer::raw_bytes(std::move(bytes).value());
+        const std::string& text = bytes.value();
+        return CommandAnswer::bytes(shell::Bytes(text.begin(), text.end()));
       },
       std::move(answer));
 }

@@ -74,10 +74,10 @@ Result<std::filesystem::path> save_into_downloads(const std::string& file_name, 
 }
 
 CommandAnswer save_download(const CommandRequest& request, SavedDocuments& saved, const platform::Environment& env) {
-  const RawBody* body = request.raw();
+  const shell::Bytes* body = raw_body(request);
   if (!body) return CommandAnswer::error("bad_request");
-  const std::string name = document_file_name(request.header("x-name"), "download");
-  auto saved_path = save_into_downloads(name, body->bytes, saved, env);
+  const std::string name = document_file_name(header(request, "x-name"), "download");
+  auto saved_path = save_into_downloads(name, std::string_view(reinterpret_cast<const char*>(body->data()), body->size()), saved, env);
   if (!saved_path) return CommandAnswer::error(saved_path.error());
   return CommandAnswer::json_text(to_compact_json(Json(utf8_lossy(saved_path.value().native()))));
 }

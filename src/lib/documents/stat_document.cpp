@@ -15,10 +15,9 @@ std::string document_stat_json(std::uint64_t size, std::int64_t seconds, std::in
 
 CommandAnswer stat_document(const CommandRequest& request, const SavedDocuments& saved,
                             const platform::Environment& env) {
-  CommandAnswer refused;
-  const auto path = string_argument(request, "stat_document", "path", refused);
-  if (!path) return refused;
-  const auto authorized = authorize_document_path(*path, saved, env);
+  const auto path = string_argument(request, "stat_document", "path");
+  if (!path) return CommandAnswer::error(path.error());
+  const auto authorized = authorize_document_path(path.value(), saved, env);
   if (!authorized) return CommandAnswer::error(authorized.error());
   struct stat info {};
   if (::stat(authorized.value().canonical_path.c_str(), &info) != 0) {

@@ -89,13 +89,13 @@ TEST_F(GioLauncher, OpenDocumentWithTheDefaultProgram) {
   env.set("XDG_RUNTIME_DIR", temp.path().native());
   documents::CopyContext context{env, platform::gio_default_app_launcher()};
   documents::CommandRequest request;
-  request.body = documents::RawBody{"hello\n"};
+  request.body = shell::Bytes{'h', 'e', 'l', 'l', 'o', '\n'};
   request.headers = {{"x-name", "notes%20%26%20plans.txt"}};
   const auto answer = test::answer_of([&](const documents::BlockingRunner& runner, documents::AnswerSink sink) {
     documents::open_document(request, context, runner, std::move(sink));
   });
   ASSERT_TRUE(answer.ok()) << answer.error_text();
-  const Json result = *parse_json_strict(answer.payload);
+  const Json result = *parse_json_strict(test::payload(answer));
   EXPECT_EQ(result["app"], "default");
   EXPECT_EQ(result["changed"], false);
   EXPECT_EQ(wait_for_log(), "1\n" + result["path"].get<std::string>() + "\n");

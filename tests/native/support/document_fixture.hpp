@@ -68,15 +68,22 @@ inline void write_script(const fs::path& path, const std::string& body) {
 
 inline documents::CommandRequest raw_request(std::string bytes, std::map<std::string, std::string> headers = {}) {
   documents::CommandRequest request;
-  request.body = documents::RawBody{std::move(bytes)};
+  request.body = shell::Bytes(bytes.begin(), bytes.end());
   request.headers = std::move(headers);
   return request;
 }
 
 inline documents::CommandRequest path_request(const std::string& path) {
   documents::CommandRequest request;
-  request.body = Json{{"path", path}};
+  request.args = Json{{"path", path}};
   return request;
+}
+
+// What an answer carries, as text: a value's JSON text, the raw bytes, or an error's text as a JSON string.
+inline std::string payload(const documents::CommandAnswer& answer) {
+  if (answer.is_value()) return answer.text();
+  if (answer.is_bytes()) return std::string(answer.raw().begin(), answer.raw().end());
+  return to_compact_json(Json(answer.error_text()));
 }
 
 // Runs pool work in a thread of its own, as the blocking pool would, and waits for the answer.

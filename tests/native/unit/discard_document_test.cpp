@@ -46,7 +46,7 @@ TEST_F(DiscardDocument, ZerosReachTheFileThroughAHardLinkMadeOutside) {
   write_file(folder / "editor-backup~", "older secret!");
   fs::create_hard_link(folder / "editor-backup~", temp / "backup-link");
   write_file(folder / "empty", "");
-  EXPECT_EQ(discard(folder / "copy.txt").payload, "null");
+  EXPECT_EQ(test::payload(discard(folder / "copy.txt")), "null");
   EXPECT_EQ(read_file(temp / "outside-link"), std::string(16, '\0'));
   EXPECT_EQ(read_file(temp / "backup-link"), std::string(13, '\0'));
   EXPECT_FALSE(fs::exists(folder));
@@ -59,7 +59,7 @@ TEST_F(DiscardDocument, LinksInsideAreRemovedNotFollowed) {
   write_file(temp / "outside-folder" / "keep.txt", "keep");
   fs::create_symlink(temp / "outside.txt", folder / "link-to-file");
   fs::create_directory_symlink(temp / "outside-folder", folder / "link-to-folder");
-  EXPECT_EQ(discard(folder / "copy.txt").payload, "null");
+  EXPECT_EQ(test::payload(discard(folder / "copy.txt")), "null");
   EXPECT_EQ(read_file(temp / "outside.txt"), "not ours to touch");
   EXPECT_EQ(read_file(temp / "outside-folder" / "keep.txt"), "keep");
   EXPECT_FALSE(fs::exists(folder));
@@ -70,20 +70,20 @@ TEST_F(DiscardDocument, SubfoldersAreRemovedButNotWiped) {
   write_file(folder / "sub" / "deeper" / "kept.txt", "left as it was");
   fs::create_hard_link(folder / "sub" / "deeper" / "kept.txt", temp / "deep-link");
   ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);  // must not stall the wipe
-  EXPECT_EQ(discard(folder / "copy.txt").payload, "null");
+  EXPECT_EQ(test::payload(discard(folder / "copy.txt")), "null");
   EXPECT_EQ(read_file(temp / "deep-link"), "left as it was");
   EXPECT_FALSE(fs::exists(folder));
 }
 
 TEST_F(DiscardDocument, AnyEntryOfTheFolderNamesTheWholeFolder) {
   fs::create_directories(folder / "sub");
-  EXPECT_EQ(discard(folder / "sub").payload, "null");
+  EXPECT_EQ(test::payload(discard(folder / "sub")), "null");
   EXPECT_FALSE(fs::exists(folder / "copy.txt"));
   EXPECT_FALSE(fs::exists(folder));
 }
 
 TEST_F(DiscardDocument, SecondDiscardAnswersTheResolutionError) {
-  EXPECT_EQ(discard(folder / "copy.txt").payload, "null");
+  EXPECT_EQ(test::payload(discard(folder / "copy.txt")), "null");
   EXPECT_EQ(discard(folder / "copy.txt").error_text(), "No such file or directory (os error 2)");
 }
 
@@ -98,14 +98,14 @@ TEST_F(DiscardDocument, SavedDownloadIsLeftAlone) {
   fs::create_directories(temp / "Downloads");
   write_file(temp / "Downloads" / "report.pdf", "keep me");
   saved.add(fs::canonical(temp / "Downloads" / "report.pdf"));
-  EXPECT_EQ(discard(temp / "Downloads" / "report.pdf").payload, "null");
+  EXPECT_EQ(test::payload(discard(temp / "Downloads" / "report.pdf")), "null");
   EXPECT_EQ(read_file(temp / "Downloads" / "report.pdf"), "keep me");
   EXPECT_TRUE(saved.contains(fs::canonical(temp / "Downloads" / "report.pdf")));
   const CommandAnswer again = test::answer_of([&](const documents::BlockingRunner& runner, documents::AnswerSink sink) {
     documents::read_document(path_request((temp / "Downloads" / "report.pdf").native()), saved, env, runner,
                              std::move(sink));
   });
-  EXPECT_EQ(again.payload, "keep me");
+  EXPECT_EQ(test::payload(again), "keep me");
 }
 
 TEST_F(DiscardDocument, RefusedPathsTouchNothing) {
@@ -113,7 +113,7 @@ TEST_F(DiscardDocument, RefusedPathsTouchNothing) {
   EXPECT_EQ(discard(runtime / "loose.txt").error_text(), "not_allowed");
   EXPECT_EQ(read_file(runtime / "loose.txt"), "loose");
   documents::CommandRequest number;
-  number.body = Json{{"path", 1}};
+  number.args = Json{{"path", 1}};
   const CommandAnswer refused = test::answer_of([&](const documents::BlockingRunner& runner, documents::AnswerSink sink) {
     documents::discard_document(number, saved, env, runner, std::move(sink));
   });
@@ -127,7 +127,7 @@ TEST_F(DiscardDocument, RunsOnTheBlockingPool) {
     documents::discard_document(path_request((folder / "copy.txt").native()), saved, env,
                                 documents::app_blocking_runner(), std::move(sink));
   });
-  EXPECT_EQ(answer.payload, "null");
+  EXPECT_EQ(test::payload(answer), "null");
   EXPECT_FALSE(fs::exists(folder));
 }
 

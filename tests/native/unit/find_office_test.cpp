@@ -49,7 +49,7 @@ TEST_F(FindOffice, SearchRules) {
   FixedEnvironment env;
   env.set("LOCALAPPDATA", local.native());
   EXPECT_EQ(find_office_exe(env), std::nullopt);
-  EXPECT_EQ(plumewick_available(env).payload, "false");
+  EXPECT_EQ(plumewick_available(env).text(), "false");
 
   write_file(local / "Programs" / "office.exe", "");  // directly in Programs: not searched
   fs::create_directories(local / "Programs" / "A" / "office.exe");  // a folder of that name
@@ -65,7 +65,7 @@ TEST_F(FindOffice, SearchRules) {
   write_file(temp / "real-office", "");
   fs::create_symlink(temp / "real-office", local / "Programs" / "B" / "office.exe");  // a link to a file passes
   EXPECT_EQ(find_office_exe(env), local / "Programs" / "B" / "office.exe");
-  EXPECT_EQ(plumewick_available(env).payload, "true");
+  EXPECT_EQ(plumewick_available(env).text(), "true");
 }
 
 TEST_F(FindOffice, LocalAppDataStandIns) {

@@ -83,7 +83,7 @@ class OpenDocument : public ::testing::Test {
   documents::ClockReading clock{1'700'000'000, 123'456'789};
 };
 
-Json json_of(const CommandAnswer& answer) { return *parse_json_strict(answer.payload); }
+Json json_of(const CommandAnswer& answer) { return *parse_json_strict(test::payload(answer)); }
 
 TEST_F(OpenDocument, OfficeOutcomes) {
   struct Case {
@@ -113,7 +113,7 @@ TEST_F(OpenDocument, OfficeOutcomes) {
     const std::string folder = (runtime / documents::copy_folder_name(4242, clock)).native();
     if (c.error.empty()) {
       ASSERT_TRUE(answer.ok()) << c.what << ": " << answer.error_text();
-      EXPECT_EQ(answer.payload, "{\"dir\":" + to_compact_json(Json(folder)) + ",\"path\":" +
+      EXPECT_EQ(test::payload(answer), "{\"dir\":" + to_compact_json(Json(folder)) + ",\"path\":" +
                                     to_compact_json(Json(folder + "/note.txt")) + ",\"app\":\"plumewick\",\"changed\":" +
                                     (c.changed ? "true" : "false") + "}")
           << c.what;
@@ -221,7 +221,7 @@ TEST_F(OpenDocument, DefaultProgramGetsTheAbsolutePathOnce) {
   const CommandAnswer answer = open("bytes", {{"x-name", "Tax%20return.pdf"}});
   ASSERT_TRUE(answer.ok()) << answer.error_text();
   const fs::path copy = expected_folder() / "Tax return.pdf";
-  EXPECT_EQ(answer.payload, "{\"dir\":" + to_compact_json(Json(expected_folder().native())) +
+  EXPECT_EQ(test::payload(answer), "{\"dir\":" + to_compact_json(Json(expected_folder().native())) +
                                 ",\"path\":" + to_compact_json(Json(copy.native())) + ",\"app\":\"default\",\"changed\":false}");
   EXPECT_EQ(launcher.opened(), std::vector<fs::path>{copy});
   EXPECT_EQ(read_file(copy), "bytes");
@@ -251,7 +251,7 @@ TEST_F(OpenDocument, ProgramChoiceTable) {
 
 TEST_F(OpenDocument, Failures) {
   documents::CommandRequest json_call;
-  json_call.body = Json::object();
+  json_call.args = Json::object();
   json_call.headers = {{"x-name", "a.txt"}, {"x-with", "plumewick"}};
   const CommandAnswer refused = test::answer_of([&](const documents::BlockingRunner& runner, documents::AnswerSink sink) {
     documents::open_document(json_call, context(), runner, std::move(sink));

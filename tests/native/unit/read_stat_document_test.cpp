@@ -53,14 +53,14 @@ TEST_F(ReadAndStat, ReadsBytesUnchanged) {
   for (const auto& c : cases) {
     write_file(folder / c.name, c.bytes);
     const CommandAnswer answer = read(folder / c.name);
-    EXPECT_EQ(answer.kind, CommandAnswer::Kind::bytes) << c.name;
-    EXPECT_EQ(answer.payload, c.bytes) << c.name;
+    EXPECT_TRUE(answer.is_bytes()) << c.name;
+    EXPECT_EQ(test::payload(answer), c.bytes) << c.name;
   }
   // A saved download reads the same way; one this run did not save does not.
   write_file(temp / "Downloads" / "saved.pdf", "saved");
   write_file(temp / "Downloads" / "other.pdf", "other");
   saved.add(fs::canonical(temp / "Downloads" / "saved.pdf"));
-  EXPECT_EQ(read(temp / "Downloads" / "saved.pdf").payload, "saved");
+  EXPECT_EQ(test::payload(read(temp / "Downloads" / "saved.pdf")), "saved");
   EXPECT_EQ(read(temp / "Downloads" / "other.pdf").error_text(), "not_allowed");
 }
 
@@ -78,9 +78,9 @@ TEST_F(ReadAndStat, ReadFailures) {
 
 TEST_F(ReadAndStat, ArgumentErrorsNameTheArgumentAndCommand) {
   documents::CommandRequest missing, number, null_path, raw;
-  number.body = Json{{"path", 5}};
-  null_path.body = Json{{"path", nullptr}};
-  raw.body = documents::RawBody{"x"};
+  number.args = Json{{"path", 5}};
+  null_path.args = Json{{"path", nullptr}};
+  raw.body = shell::Bytes{'x'};
   for (const auto* request : {&missing, &number, &null_path, &raw}) {
     const std::string read_error = read(*request).error_text();
     EXPECT_NE(read_error.find("path"), std::string::npos) << read_error;
@@ -114,15 +114,15 @@ TEST_F(ReadAndStat, StatReportsSizeAndTime) {
   fs::last_write_time(folder / "doc.txt",
                       std::chrono::file_clock::from_sys(std::chrono::sys_time<milliseconds>(milliseconds(1500))));
   const CommandAnswer answer = stat(folder / "doc.txt");
-  EXPECT_EQ(answer.kind, CommandAnswer::Kind::json);
-  EXPECT_EQ(answer.payload, "[1234,1500]");
-  EXPECT_EQ(stat(folder / "doc.txt").payload, answer.payload);  // nothing changed, same answer
+  EXPECT_TRUE(answer.is_value());
+  EXPECT_EQ(test::payload(answer), "[1234,1500]");
+  EXPECT_EQ(test::payload(stat(folder / "doc.txt")), test::payload(answer));  // nothing changed, same answer
   fs::last_write_time(folder / "doc.txt",
                       std::chrono::file_clock::from_sys(std::chrono::sys_time<milliseconds>(milliseconds(-5000))));
-  EXPECT_EQ(stat(folder / "doc.txt").payload, "[1234,0]");  // before 1970
+  EXPECT_EQ(test::payload(stat(folder / "doc.txt")), "[1234,0]");  // before 1970
 
   write_file(folder / "empty.txt", "");
-  EXPECT_EQ(stat(folder / "empty.txt").payload.substr(0, 3), "[0,");
+  EXPECT_EQ(test::payload(stat(folder / "empty.txt")).substr(0, 3), "[0,");
   EXPECT_EQ(stat(runtime / "nothing").error_text(), "No such file or directory (os error 2)");
   write_file(temp / "Downloads" / "x", "");
   EXPECT_EQ(stat(temp / "Downloads" / "x").error_text(), "not_allowed");

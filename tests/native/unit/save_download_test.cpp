@@ -31,8 +31,8 @@ class SaveDownload : public ::testing::Test {
     if (name) headers["X-Name"] = *name;
     const CommandAnswer answer = save_download(raw_request(bytes, headers), saved, env);
     if (!answer.ok()) return "error: " + answer.error_text();
-    EXPECT_EQ(answer.kind, CommandAnswer::Kind::json);
-    return parse_json_strict(answer.payload)->get<std::string>();
+    EXPECT_TRUE(answer.is_value());
+    return parse_json_strict(test::payload(answer))->get<std::string>();
   }
 
   TempFolder temp;
@@ -129,7 +129,7 @@ TEST_F(SaveDownload, EmptyBodyMakesEmptyFileWithDefaultPermissions) {
 
 TEST_F(SaveDownload, Failures) {
   documents::CommandRequest json_call;
-  json_call.body = Json::object();
+  json_call.args = Json::object();
   json_call.headers["x-name"] = "a.txt";
   EXPECT_EQ(save_download(json_call, saved, env).error_text(), "bad_request");
   EXPECT_FALSE(fs::exists(downloads()));
@@ -139,7 +139,7 @@ TEST_F(SaveDownload, Failures) {
 
   FixedEnvironment profile_only;
   profile_only.set("USERPROFILE", home.native());
-  EXPECT_EQ(parse_json_strict(save_download(raw_request("x"), saved, profile_only).payload)->get<std::string>(),
+  EXPECT_EQ(parse_json_strict(test::payload(save_download(raw_request("x"), saved, profile_only)))->get<std::string>(),
             (downloads() / "download").native());
 
   // A name longer than the file system allows: counted as free, then the create fails.

@@ -2,7 +2,7 @@
 
 #include "shell/command_table.hpp"
 #include "shell/csp_header.hpp"
-#include "shell/fetch_scope.hpp"
+#include "lib/fetch/fetch_url.hpp"
 #include "shell/permission_table.hpp"
 #include "shell/web_view_policy.hpp"
 
@@ -71,12 +71,16 @@ TEST(FetchScope, AnyHttpsAndPlainHttpOnlyOnThisMachine) {
       {"ftp://localhost/", false},
       {"ws://localhost/", false},
       {"file:///etc/passwd", false},
-      {"https:///no-host", false},
+      {"https:///no-host", true},  // read as host "no-host", as the URL standard does
       {"not a url", false},
       {"", false},
   };
-  for (const auto& [url, allowed] : cases) EXPECT_EQ(shell::fetch_url_allowed(url), allowed) << url;
-  EXPECT_FALSE(shell::fetch_url_allowed(std::string_view("https://a.example/\0x", 20)));
+  const auto allowed_by_fetch = [](std::string_view url) {
+    auto parsed = corvanith::fetch::parse_fetch_url(url);
+    return parsed && corvanith::fetch::in_fetch_scope(parsed.value());
+  };
+  for (const auto& [url, allowed] : cases) EXPECT_EQ(allowed_by_fetch(url), allowed) << url;
+  EXPECT_FALSE(allowed_by_fetch(std::string_view("https://a.example/\0x", 20)));
 }
 
 TEST(WebViewPolicy, NavigationStaysOnTheAppAndWebLinksLeave) {
