@@ -1,6 +1,6 @@
 // Vault client figures with a 10,000-item account, against the stand-in on loopback, over
 // fake-indexeddb. Not a timed test; run:
-//   npx esbuild tests/bench/vault-bench.ts --bundle --platform=node --format=esm \
+//   npx esbuild tests/bench/vault-bench.ts --bundle --platform=node --format=esm --packages=external \
 //     --outfile=build/vault-bench.mjs && node build/vault-bench.mjs
 // Figures:
 // - list ready after the keys are open, warm cache (target ≤ 500 ms): from the vault master key in
