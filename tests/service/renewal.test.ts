@@ -227,6 +227,32 @@ describe("one token holder per stored set", () => {
     expect(second.tokens).toEqual(store.value);
   });
 
+  it("a 401 that arrives while a renewal is taking the stored set over joins that renewal", async () => {
+    const { service } = scenario;
+    const device = await signedInDevice(service);
+    const store = memoryStore(device.tokens);
+    const options = { ...authOptions(service, device), tokens: device.tokens, onTokens: store.write, readTokens: store.read };
+    service.state.expireAccess(device.deviceId);
+    await authenticatedClient(service.origin, createTestFetch(), createTokenAuth(options)).get("/api/me");
+    // A holder still on the first set; the set stored by the other has run out as well.
+    const stale = authenticatedClient(service.origin, createTestFetch(), createTokenAuth(options));
+    service.state.expireAccess(device.deviceId);
+    const heldList = service.faults.hang("GET /api/devices", 1);
+    const outcome = (answer: Promise<unknown>) => answer.then(() => "answered", (error: unknown) => error);
+    const list = outcome(stale.get("/api/devices"));
+    await heldList.waitHeld();
+    const heldNonce = service.faults.hang(NONCE, 1);
+    const me = outcome(stale.get("/api/me"));
+    await heldNonce.waitHeld();
+    // The list's 401 (for the first set's token) comes back while that renewal is under way.
+    heldList.release();
+    while (service.log.byRoute("GET /api/devices")[0]?.status !== 401) await new Promise((resolve) => setTimeout(resolve, 5));
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    heldNonce.release();
+    expect(await Promise.all([list, me])).toEqual(["answered", "answered"]);
+    expect([service.log.count(NONCE), service.log.count(REFRESH)]).toEqual([2, 2]);
+  });
+
   it("without re-reading the store, a second authority from the same set is refused and signs out", async () => {
     const { service } = scenario;
     const device = await signedInDevice(service);

@@ -3,7 +3,9 @@ import { randomUUID } from "node:crypto";
 import sodium from "libsodium-wrappers-sumo";
 import { describe, expect, it } from "vitest";
 import { SIGN_PURPOSE } from "../../web/crypto/constants";
+import { cookieSessionClient } from "../../web/service/http-client";
 import { useStandIn } from "./harness";
+import { createTestFetch } from "./node-fetch";
 import { raw, sessionCookieOf } from "./raw";
 import { encodeB64u } from "./standin/b64u";
 import { addAccount, addDevice, type AccountFixture, type DeviceFixture } from "./standin/fixture";
@@ -304,6 +306,16 @@ describe("sign-in, signing key and device registration checks", () => {
     expect(await post(await deviceBody(id, accountKey))).toEqual([409, "device_exists"]);
     const tokens = await raw(service.origin, "POST", `/api/devices/${id}/tokens`, { json: {}, headers: { cookie } });
     expect(Object.keys(tokens.json as object).sort()).toEqual(["accessToken", "refreshToken"]);
+  });
+
+  it("logout ends a session still at the password step (an account that must set up its authenticator)", async () => {
+    const { service } = scenario;
+    const account = await addAccount(service, { email: "ned@example.org", password: "ned's long master password", needTotpSetup: true });
+    const session = cookieSessionClient(service.origin, createTestFetch());
+    expect(await session.post("/api/login", { email: account.email, authKey: account.authKey })).toMatchObject({ needTotpSetup: true });
+    await session.post("/api/logout");
+    expect(service.state.sessions.size).toBe(0);
+    await expect(session.post("/api/login/totp", { code: account.code() })).rejects.toMatchObject({ status: 401, code: "no_session" });
   });
 
   it("logout ends the cookie session; logout with the bearer token removes the device", async () => {

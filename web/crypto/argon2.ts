@@ -47,6 +47,10 @@ async function deriveNow(task: Argon2Task): Promise<Uint8Array> {
 /** Argon2id v1.3; one derivation at a time, each waiting for the one before. */
 export function argon2id(task: Argon2Task): Promise<Uint8Array> {
   const result = queue.then(() => deriveNow(task));
-  queue = result.catch(() => undefined);
+  // Settle to nothing: the queue lives as long as the page, and must not keep the last output.
+  queue = result.then(
+    () => undefined,
+    () => undefined,
+  );
   return result;
 }

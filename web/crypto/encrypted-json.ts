@@ -15,6 +15,8 @@ const AEAD_NONCE_BYTES = 24;
 
 export async function encryptJson(key: Uint8Array, context: EncryptionContext, value: unknown): Promise<EncryptedJson> {
   const sodium = await sodiumReady();
+  // The encoder would turn a missing context into "" and a number into its digits.
+  if (typeof context !== "string") throw new TypeError("the context must be text");
   const text = JSON.stringify(value) as string | undefined;
   if (text === undefined) throw new TypeError("the value has no JSON form");
   const nonce = freshBytes(AEAD_NONCE_BYTES);

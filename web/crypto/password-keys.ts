@@ -58,7 +58,9 @@ export async function deriveFromPassword(
       memlimit: ownField(params, "memlimit") as number,
       outputLength: DERIVED_BYTES,
     });
-    return { authKey: output.slice(0, HALF), wrapKey: output.slice(HALF) };
+    const keys = { authKey: output.slice(0, HALF), wrapKey: output.slice(HALF) };
+    output.fill(0);
+    return keys;
   } finally {
     passwordBytes.fill(0);
   }

@@ -190,6 +190,12 @@ describe("EncryptedJson", () => {
     await expect(encryptJson(await randomKey(), "x", undefined)).rejects.toThrow(TypeError);
   });
 
+  // A missing id must not quietly bind a record to "" (or to "null", "7"): such records could be
+  // swapped for one another, and decryptJson, which wants text, would never read them back.
+  it.each([undefined, null, 7, { id: "item-1" }])("refuses to encrypt under a context %j that is not text", async (context) => {
+    await expect(encryptJson(await randomKey(), context as unknown as string, { a: 1 })).rejects.toThrow(TypeError);
+  });
+
   const [, nonce, ciphertext] = known.text.split(".") as [string, string, string];
   it.each<[string, unknown, CryptoErrorCode, { key?: string; context?: string }?]>([
     ["a value that is not text", {}, "BAD_FORMAT"],

@@ -14,9 +14,9 @@ export interface TokenAuthOptions {
   device: DeviceKeys;
   tokens: TokenSet;
   onTokens?: (tokens: TokenSet) => Promise<void>;
-  // Reads the stored token set. When given, it is read before each renewal: a set renewed and
-  // stored meanwhile by another holder is taken over, so the renewal spends the latest refresh
-  // token rather than one the service has already rotated away (and refuses).
+  // Reads the stored token set. When given, it is read before each renewal: the renewal spends the
+  // stored refresh token (another holder may have renewed and stored a newer set meanwhile) rather
+  // than one the service has already rotated away (and refuses).
   readTokens?: () => Promise<TokenSet | null | undefined>;
 }
 
@@ -35,17 +35,20 @@ export function createTokenAuth(options: TokenAuthOptions): TokenAuth {
   let current = copyTokenSet(options.tokens);
   let pending: Promise<boolean> | undefined;
 
-  const takeOverStored = async (): Promise<void> => {
-    if (!options.readTokens) return;
+  // The refresh token to spend: a newer one stored meanwhile by another holder, else our own. The
+  // taken-over set is not put in use before the renewal succeeds: a 401 for our old access token
+  // that comes back meanwhile must still see the old header and join this renewal, rather than
+  // repeat at once with a stored access token that may have run out as well.
+  const refreshTokenToSpend = async (): Promise<string | undefined> => {
+    if (!options.readTokens) return current.refreshToken;
     const stored = await options.readTokens();
-    if (stored && typeof stored.refreshToken === "string" && stored.refreshToken !== current.refreshToken) {
-      current = copyTokenSet(stored);
-    }
+    if (stored && typeof stored.refreshToken === "string") return stored.refreshToken;
+    return current.refreshToken;
   };
 
   const renew = async (): Promise<boolean> => {
     // Still renewed afterwards: the stored access token may have run out as well.
-    await takeOverStored();
+    const refreshToken = await refreshTokenToSpend();
     let nonceAnswer: unknown;
     try {
       nonceAnswer = await apiRequest(fetch, `${base}/api/token/nonce`, "POST", {}, { deviceId });
@@ -61,7 +64,7 @@ export function createTokenAuth(options: TokenAuthOptions): TokenAuth {
     try {
       next = await apiRequest(fetch, `${base}/api/token/refresh`, "POST", {}, {
         deviceId,
-        refreshToken: current.refreshToken,
+        refreshToken,
         nonce,
         signature,
       });

@@ -13,9 +13,14 @@ namespace corvanith::documents {
 
 namespace {
 
+// An empty or relative value names no home: joined with "Downloads" it would land in whatever
+// folder the program happens to run in.
 std::optional<std::filesystem::path> home_folder(const platform::Environment& env) {
-  if (auto home = env.get("HOME")) return std::filesystem::path(*home);
-  if (auto profile = env.get("USERPROFILE")) return std::filesystem::path(*profile);
+  for (const char* variable : {"HOME", "USERPROFILE"}) {
+    if (auto value = env.get(variable); value && !value->empty() && (*value)[0] == '/') {
+      return std::filesystem::path(*value);
+    }
+  }
   return std::nullopt;
 }
 

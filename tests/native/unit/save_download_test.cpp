@@ -137,10 +137,24 @@ TEST_F(SaveDownload, Failures) {
   FixedEnvironment no_home;
   EXPECT_EQ(save_download(raw_request("x"), saved, no_home).error_text(), "no_home");
 
+  // An empty or relative HOME names no folder: it must not send the file into the working folder.
+  for (const char* unusable : {"", "relative/home"}) {
+    FixedEnvironment odd_home;
+    odd_home.set("HOME", unusable);
+    EXPECT_EQ(save_download(raw_request("x"), saved, odd_home).error_text(), "no_home") << unusable;
+    FixedEnvironment odd_home_with_profile;
+    odd_home_with_profile.set("HOME", unusable);
+    odd_home_with_profile.set("USERPROFILE", home.native());
+    const auto answered = parse_json_strict(test::payload(save_download(raw_request("y"), saved, odd_home_with_profile)));
+    ASSERT_TRUE(answered) << unusable;
+    EXPECT_EQ(fs::path(answered->get<std::string>()).parent_path(), downloads()) << unusable;
+  }
+
   FixedEnvironment profile_only;
   profile_only.set("USERPROFILE", home.native());
-  EXPECT_EQ(parse_json_strict(test::payload(save_download(raw_request("x"), saved, profile_only)))->get<std::string>(),
-            (downloads() / "download").native());
+  const auto from_profile = parse_json_strict(test::payload(save_download(raw_request("x"), saved, profile_only)));
+  ASSERT_TRUE(from_profile);
+  EXPECT_EQ(fs::path(from_profile->get<std::string>()).parent_path(), downloads());
 
   // A name longer than the file system allows: counted as free, then the create fails.
   EXPECT_EQ(save("x", std::string(300, 'n')), "error: File name too long (os error 36)");

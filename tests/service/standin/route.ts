@@ -9,8 +9,9 @@ export type HttpMethod = "GET" | "POST" | "PUT" | "DELETE";
 
 // plain: neither cookie nor bearer token. session-optional: a cookie may come, no bearer.
 // session: a signed-in cookie session. bearer: an access token and no cookie.
-// session-or-bearer: exactly one of the two.
-export type AuthKind = "plain" | "session-optional" | "session" | "bearer" | "session-or-bearer";
+// session-or-bearer: exactly one of the two. any-session-or-bearer: the same, but the session may
+// still be at the password step (logout ends such a session too).
+export type AuthKind = "plain" | "session-optional" | "session" | "bearer" | "session-or-bearer" | "any-session-or-bearer";
 
 export type BodyKind = "none" | "json" | "bytes";
 

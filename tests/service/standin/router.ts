@@ -66,14 +66,14 @@ function matchSegments(pattern: string[], segments: string[]): Record<string, st
 export function authenticate(route: Route, headers: IncomingHttpHeaders, state: ServiceState): Caller {
   const cookie = headers.cookie;
   const authorization = headers.authorization;
-  const bySession = (required: boolean): Caller => {
+  const bySession = (required: boolean, anyStage = false): Caller => {
     const id = cookieValue(cookie, SESSION_COOKIE);
     const session = id === undefined ? undefined : state.liveSession(id);
     if (!session) {
       if (required) fail(401, "no_session");
       return {};
     }
-    if (required && session.stage !== "signed_in") fail(401, "no_session");
+    if (required && !anyStage && session.stage !== "signed_in") fail(401, "no_session");
     return { session, account: state.account(session.userId) };
   };
   const byBearer = (): Caller => {
@@ -107,6 +107,9 @@ export function authenticate(route: Route, headers: IncomingHttpHeaders, state: 
     case "session-or-bearer":
       if (cookie !== undefined && authorization !== undefined) fail(400, "unexpected_cookie");
       return authorization !== undefined ? byBearer() : bySession(true);
+    case "any-session-or-bearer":
+      if (cookie !== undefined && authorization !== undefined) fail(400, "unexpected_cookie");
+      return authorization !== undefined ? byBearer() : bySession(true, true);
   }
 }
 

@@ -75,7 +75,7 @@ export const accountRoutes: RouteModule = (state) => {
     {
       method: "POST",
       pattern: "/api/logout",
-      auth: "session-or-bearer",
+      auth: "any-session-or-bearer",
       body: "json",
       handle: ({ json, caller, setCookie }) => {
         emptyBody(json);
