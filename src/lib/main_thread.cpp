@@ -1,8 +1,8 @@
 #include "lib/main_thread.hpp"
 
-#include <asio/post.hpp>
-#include <asio/thread_pool.hpp>
 #include <glib.h>
+
+#include "lib/blocking_pool.hpp"
 
 #include <memory>
 
@@ -17,9 +17,9 @@ gboolean run_once(gpointer data) {
 
 void delete_task(gpointer data) { delete static_cast<std::function<void()>*>(data); }
 
-asio::thread_pool& blocking_pool() {
+BlockingPool& blocking_pool() {
   // Intentionally never destroyed: tasks may still be running while the process exits.
-  static auto* pool = new asio::thread_pool(8);
+  static auto* pool = new BlockingPool(512, std::chrono::seconds(10));
   return *pool;
 }
 
@@ -33,6 +33,6 @@ void run_on_main_thread(std::function<void()> task) {
   g_idle_add_full(G_PRIORITY_DEFAULT, run_once, owned.release(), delete_task);
 }
 
-void run_blocking(std::function<void()> task) { asio::post(blocking_pool(), std::move(task)); }
+void run_blocking(std::function<void()> task) { blocking_pool().post(std::move(task)); }
 
 }  // namespace corvanith
