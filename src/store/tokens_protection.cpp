@@ -72,7 +72,10 @@ Result<void> key_for_sealing(platform::SecretService& keyring, Key& key) {
   }
   if (found.ok() && found.value() && decode_key(found.value()->secret.view(), key)) return {};
   randombytes_buf(key.data(), key.size());
-  const platform::SecretText text(to_base64(key.data(), key.size(), key_encoding));
+  // The encoded key is a secret as well; its working copy is wiped, not just freed.
+  std::string encoded = to_base64(key.data(), key.size(), key_encoding);
+  const platform::SecretText text(encoded);
+  platform::wipe_text(encoded);
   auto stored = keyring.store(tokens_key_schema(), tokens_key_attributes(), tokens_key_attributes(),
                               std::string(identity::product_name) + " stored-token key", text.view());
   if (!stored.ok()) return fail(keyring_error_text(stored.error()));

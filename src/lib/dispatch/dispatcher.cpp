@@ -18,7 +18,7 @@ using shell::CommandAnswer;
 using shell::CommandCall;
 using shell::Respond;
 
-// A call whose state and arguments have been taken: the arguments in the order of the spec.
+// A call whose state and arguments have been taken: the arguments in their decoding order.
 struct Prepared {
   std::shared_ptr<void> state;
   std::vector<Json> args;

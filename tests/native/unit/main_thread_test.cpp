@@ -66,4 +66,16 @@ TEST(BlockingPool, SlowTasksDoNotHoldBackOthers) {
   release.set_value();
 }
 
+// An office program may stay open for hours, each holding one blocking thread while the copy is
+// edited; work posted after many of them (a read, a discard, a keystore call) must still run.
+TEST(BlockingPool, ManyLongWaitsDoNotStarveLaterWork) {
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  for (int i = 0; i < 24; ++i) corvanith::run_blocking([released] { released.wait(); });
+  auto quick = std::make_shared<std::promise<void>>();
+  corvanith::run_blocking([quick] { quick->set_value(); });
+  EXPECT_EQ(quick->get_future().wait_for(5s), std::future_status::ready);
+  release.set_value();
+}
+
 }  // namespace
