@@ -1,5 +1,5 @@
 // Delta sync figures against the stand-in on loopback, over fake-indexeddb. Not a timed test; run:
-//   npx esbuild tests/bench/sync-bench.ts --bundle --platform=node --format=esm \
+//   npx esbuild tests/bench/sync-bench.ts --bundle --platform=node --format=esm --packages=external \
 //     --outfile=build/sync-bench.mjs && node build/sync-bench.mjs
 // Figures: the first full sync of 10,000 items (target ≤ 3 s) and an incremental pass of 10
 // changes with 10,000 items cached (target ≤ 200 ms). Each run starts from its own database.

@@ -53,12 +53,12 @@ export async function createFolder(user: SignedIn, vault: KeyedRecord, name: str
   return { id, key: keys.folderKey };
 }
 
-export async function putItem(user: SignedIn, folder: KeyedRecord, id: string, value: unknown, version = 0): Promise<number> {
+export async function putItem(user: SignedIn, folder: KeyedRecord, id: string, value: unknown, version = 0, keyVersion = 1): Promise<number> {
   const answer = (await user.http.put(`/api/items/${id}`, {
     folderId: folder.id,
     ciphertext: await encryptJson(folder.key, id, value),
     version,
-    keyVersion: 1,
+    keyVersion,
   })) as { version: number };
   return answer.version;
 }
@@ -83,4 +83,12 @@ export async function shareFolderWith(service: StandIn, folder: KeyedRecord, use
     access,
     sharedBy: { email: "owner@example.org" },
   });
+}
+
+/** Another device of the same account, with its own authenticated client. */
+export async function anotherDevice(service: StandIn, user: SignedIn): Promise<SignedIn> {
+  const device = await addDevice(service, user.account);
+  const fetch = createTestFetch();
+  const auth = createTokenAuth({ base: service.origin, fetch, deviceId: device.deviceId, device: device.device, tokens: device.tokens });
+  return { account: user.account, http: authenticatedClient(service.origin, fetch, auth) };
 }

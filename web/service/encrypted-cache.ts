@@ -2,8 +2,9 @@
 // EncryptedJson bound to its record key; the cache key itself lies wrapped under the vault master key.
 import { CryptoError } from "../crypto/errors";
 import { decryptCacheRecord, encryptCacheRecord, newCacheKey, openCacheKey } from "../crypto/key-hierarchy";
+import { deepFreeze } from "./deep-freeze";
 import { CACHE_KEY_RECORD, CURSOR_RECORD } from "./record-keys";
-import type { RecordStore, RecordWrite } from "./record-store";
+import { prefixEnd, type RecordStore, type RecordWrite } from "./record-store";
 
 /** A change of a cache batch: puts carry the plain value, which the cache encrypts. */
 export type CacheWrite = RecordWrite;
@@ -33,6 +34,15 @@ export interface EncryptedCache {
   readonly droppedCount: number;
 }
 
+export interface EncryptedCacheOptions {
+  /**
+   * Keeps each decrypted value while its stored text stays the same, so reading a record again costs
+   * a look-up instead of a decryption. Values read through such a cache are frozen and shared between
+   * readers. The vault client makes one per unlock, so the decrypted values go with it at lock.
+   */
+  memo?: boolean;
+}
+
 function refuseKeyRecord(key: string): void {
   if (key === CACHE_KEY_RECORD) throw new Error(`${CACHE_KEY_RECORD} is kept by the cache itself`);
 }
@@ -56,15 +66,42 @@ async function openKey(store: RecordStore, vmk: Uint8Array): Promise<Uint8Array>
   return cacheKey;
 }
 
-export async function createEncryptedCache(store: RecordStore, vmk: Uint8Array): Promise<EncryptedCache> {
+export async function createEncryptedCache(
+  store: RecordStore,
+  vmk: Uint8Array,
+  options: EncryptedCacheOptions = {},
+): Promise<EncryptedCache> {
   const cacheKey = await openKey(store, vmk);
   const wrappedKey = await store.get(CACHE_KEY_RECORD);
   let droppedCount = 0;
+  // Record key -> the stored text last read or written there and its value. Keyed by record key, so a
+  // text copied to another key is still decrypted there (and found unreadable), and a record holds
+  // one entry however often it changes.
+  const memo = options.memo ? new Map<string, { stored: unknown; value: unknown }>() : undefined;
+
+  const forget = (write: RecordWrite): void => {
+    if (!memo || write.op === "put") return;
+    if (write.op === "delete") {
+      memo.delete(write.key);
+      return;
+    }
+    const end = prefixEnd(write.prefix);
+    for (const key of [...memo.keys()]) if (write.prefix === "" || (key >= write.prefix && key <= end)) memo.delete(key);
+  };
+
+  // Remembers what a put stores; the value is copied through JSON, as a decryption would give it.
+  const remember = (key: string, stored: string, value: unknown): void => {
+    memo?.set(key, { stored, value: deepFreeze(JSON.parse(JSON.stringify(value)) as unknown) });
+  };
 
   // Undefined when the stored value cannot be read under its key.
   const readable = async (key: string, stored: unknown): Promise<{ value: unknown } | undefined> => {
+    const known = memo?.get(key);
+    if (known && known.stored === stored) return { value: known.value };
     try {
-      return { value: await decryptCacheRecord(cacheKey, key, stored as string) };
+      const value = await decryptCacheRecord(cacheKey, key, stored as string);
+      if (memo) memo.set(key, { stored, value: deepFreeze(value) });
+      return { value };
     } catch (error) {
       if (error instanceof CryptoError) return undefined;
       throw error;
@@ -74,6 +111,7 @@ export async function createEncryptedCache(store: RecordStore, vmk: Uint8Array):
   // The dropped records and the cursor go together, so the next pull fetches everything again.
   const drop = (keys: readonly string[]): Promise<void> => {
     droppedCount += keys.length;
+    for (const key of keys) memo?.delete(key);
     const writes: RecordWrite[] = keys.map((key) => ({ op: "delete", key }));
     if (!keys.includes(CURSOR_RECORD)) writes.push({ op: "delete", key: CURSOR_RECORD });
     return store.write(writes);
@@ -83,7 +121,9 @@ export async function createEncryptedCache(store: RecordStore, vmk: Uint8Array):
     if (write.op === "deletePrefix") return write;
     refuseKeyRecord(write.key);
     if (write.op === "delete") return write;
-    return { op: "put", key: write.key, value: await encryptCacheRecord(cacheKey, write.key, write.value) };
+    const stored = await encryptCacheRecord(cacheKey, write.key, write.value);
+    remember(write.key, stored, write.value);
+    return { op: "put", key: write.key, value: stored };
   };
 
   return {
@@ -101,10 +141,13 @@ export async function createEncryptedCache(store: RecordStore, vmk: Uint8Array):
     },
     async put(key, value) {
       refuseKeyRecord(key);
-      await store.put(key, await encryptCacheRecord(cacheKey, key, value));
+      const stored = await encryptCacheRecord(cacheKey, key, value);
+      remember(key, stored, value);
+      await store.put(key, stored);
     },
     async delete(key) {
       refuseKeyRecord(key);
+      memo?.delete(key);
       await store.delete(key);
     },
     async list(prefix) {
@@ -112,6 +155,13 @@ export async function createEncryptedCache(store: RecordStore, vmk: Uint8Array):
       const unreadable: string[] = [];
       for (const [key, stored] of await store.entries(prefix)) {
         if (key === CACHE_KEY_RECORD) continue;
+        // A known text is answered without a turn of the event loop: a listing of thousands of
+        // records costs look-ups only.
+        const known = memo?.get(key);
+        if (known && known.stored === stored) {
+          out.push([key, known.value]);
+          continue;
+        }
         const read = await readable(key, stored);
         if (read) out.push([key, read.value]);
         else unreadable.push(key);
@@ -123,12 +173,14 @@ export async function createEncryptedCache(store: RecordStore, vmk: Uint8Array):
       return (await store.keys(prefix)).filter((key) => key !== CACHE_KEY_RECORD);
     },
     async reset() {
+      memo?.clear();
       await store.write([
         { op: "deletePrefix", prefix: "" },
         { op: "put", key: CACHE_KEY_RECORD, value: wrappedKey },
       ]);
     },
     async write(writes, options = {}) {
+      for (const write of writes) forget(write);
       const prepared = await Promise.all(writes.map(encrypt));
       const cursor = options.cursor;
       if (cursor) {

@@ -1,5 +1,6 @@
 // The sync-service client: request layer, error type, client kinds, bearer tokens, the realtime
-// channel, devices and clips, audit and organisation policy, phone sign-in and unlock.
+// channel, devices and clips, audit and organisation policy, phone sign-in and unlock, the encrypted
+// cache with delta sync, the outbox, the decrypting vault view and the vault client.
 export { ApiError, isApiError } from "./api-error";
 export { apiRequest, type ApiAnswer } from "./api-request";
 export type { CredentialsMode, FetchAnswer, FetchFn, FetchRequest, HttpMethod } from "./fetch-types";
@@ -71,8 +72,50 @@ export {
 } from "./record-store";
 export { createMemoryRecordStore, type MemoryRecordStore } from "./memory-record-store";
 export * from "./record-keys";
-export { createEncryptedCache, type CacheWrite, type CacheWriteOptions, type EncryptedCache } from "./encrypted-cache";
+export {
+  createEncryptedCache,
+  type CacheWrite,
+  type CacheWriteOptions,
+  type EncryptedCache,
+  type EncryptedCacheOptions,
+} from "./encrypted-cache";
 export type * from "./sync-records";
 export { FIRST_CURSOR, applySyncDelta, readSyncDelta, syncOnce, type SyncOnceResult } from "./delta-sync";
 export * from "./unit-locks";
 export * from "./user-prefs";
+export { createDecryptMemo, type DecryptMemo } from "./decrypt-memo";
+export {
+  listOutbox,
+  outboxInFlight,
+  pushOutbox,
+  queueChange,
+  type OutboxChange,
+  type OutboxDelete,
+  type OutboxEntry,
+  type OutboxFolder,
+  type OutboxPut,
+  type PushOptions,
+  type PushResult,
+} from "./outbox";
+export {
+  SHARED_UNIT,
+  UNREADABLE_VALUE,
+  isSharedFolder,
+  openVaultView,
+  type OpenFolder,
+  type OpenVault,
+  type VaultItem,
+  type VaultView,
+  type VaultViewOptions,
+} from "./vault-view";
+export { searchItems, searchQuery, searchText } from "./vault-search";
+export {
+  createVaultClient,
+  type ClientUnit,
+  type NewFolder,
+  type OpenUnitProof,
+  type SaveRequest,
+  type SyncResult,
+  type VaultClient,
+  type VaultClientOptions,
+} from "./vault-client";
