@@ -41,20 +41,44 @@ function sextet(text: string, at: number): number {
   return value;
 }
 
+/** The number of bytes `text` decodes to: 3 per 4 characters, 1 or 2 for a final 2 or 3. */
+function decodedLength(length: number): number {
+  const rest = length % 4;
+  if (rest === 1) throw new RangeError("not base64url");
+  return ((length - rest) / 4) * 3 + (rest === 0 ? 0 : rest - 1);
+}
+
 /** Strict decoding: throws a RangeError for any character outside the alphabet, a length of 4n+1, or
  *  non-zero unused bits in the last character. */
 export function decodeUrlSafeNoPadding(text: string): Uint8Array {
+  const out = new Uint8Array(decodedLength(text.length));
+  decodeUrlSafeNoPaddingInto(text, out, 0);
+  return out;
+}
+
+/** The same strict decoding, written into `out` from `offset` (which must have room); returns the
+ *  number of bytes written. On a refusal, part of the room may have been written. */
+export function decodeUrlSafeNoPaddingInto(text: string, out: Uint8Array, offset: number): number {
   const length = text.length;
+  const size = decodedLength(length);
+  if (offset < 0 || offset + size > out.length) throw new RangeError("no room for the decoded bytes");
   const rest = length % 4;
-  if (rest === 1) throw new RangeError("not base64url");
-  const out = new Uint8Array(((length - rest) / 4) * 3 + (rest === 0 ? 0 : rest - 1));
-  let o = 0;
+  let o = offset;
   let i = 0;
   for (; i + 4 <= length; i += 4) {
-    const v = (sextet(text, i) << 18) | (sextet(text, i + 1) << 12) | (sextet(text, i + 2) << 6) | sextet(text, i + 3);
-    out[o++] = v >>> 16;
-    out[o++] = (v >>> 8) & 255;
-    out[o++] = v & 255;
+    const c0 = text.charCodeAt(i);
+    const c1 = text.charCodeAt(i + 1);
+    const c2 = text.charCodeAt(i + 2);
+    const c3 = text.charCodeAt(i + 3);
+    if ((c0 | c1 | c2 | c3) > 127) throw new RangeError("not base64url");
+    const a = DECODE[c0]!;
+    const b = DECODE[c1]!;
+    const c = DECODE[c2]!;
+    const d = DECODE[c3]!;
+    if ((a | b | c | d) < 0) throw new RangeError("not base64url");
+    out[o++] = (a << 2) | (b >>> 4);
+    out[o++] = ((b & 15) << 4) | (c >>> 2);
+    out[o++] = ((c & 3) << 6) | d;
   }
   if (rest === 2) {
     const a = sextet(text, i);
@@ -69,5 +93,5 @@ export function decodeUrlSafeNoPadding(text: string): Uint8Array {
     out[o++] = (a << 2) | (b >>> 4);
     out[o] = ((b & 15) << 4) | (c >>> 2);
   }
-  return out;
+  return size;
 }

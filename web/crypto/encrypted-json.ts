@@ -1,5 +1,6 @@
 // EncryptedJson: "v1." + nonce + "." + XChaCha20-Poly1305-IETF ciphertext of a JSON text, with the
 // context text as associated data so a record decrypts only at the place it was written for.
+import { openXChaCha20Poly1305 } from "./aead-open";
 import { decodeBase64Url, encodeBase64Url } from "./base64url";
 import { CRYPTO_MESSAGES, CryptoError } from "./errors";
 import { freshBytes } from "./random";
@@ -38,8 +39,7 @@ export async function decryptJson(key: Uint8Array, context: EncryptionContext, e
   try {
     if (typeof context !== "string") throw new TypeError("context must be text");
     const nonce = decodeBase64Url(parts[0]);
-    const ciphertext = decodeBase64Url(parts[1]);
-    plaintext = sodium.crypto_aead_xchacha20poly1305_ietf_decrypt(null, ciphertext, utf8Encode(context), nonce, key);
+    plaintext = openXChaCha20Poly1305(sodium, parts[1]!, context, nonce, key);
   } catch {
     throw new CryptoError("DECRYPT_FAILED", CRYPTO_MESSAGES.itemDecryptFailed);
   }
