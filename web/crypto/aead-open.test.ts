@@ -79,6 +79,20 @@ describe("XChaCha20-Poly1305 decryption on the WebAssembly heap", () => {
     expect([...first]).toEqual([1, 2, 3]);
   });
 
+  it("keeps working after libsodium's memory has grown", async () => {
+    const sodium = await sodiumReady();
+    const text = seal(sodium, Uint8Array.of(4, 5, 6), "grow");
+    expect([...openXChaCha20Poly1305(sodium, text, "grow", nonce, key)]).toEqual([4, 5, 6]);
+    const lib = (sodium as unknown as { libsodium: { HEAPU8: Uint8Array; _malloc(n: number): number; _free(p: number): void } }).libsodium;
+    const before = lib.HEAPU8.buffer;
+    const big = lib._malloc(lib.HEAPU8.length + 1024 * 1024);
+    expect(big).not.toBe(0);
+    lib._free(big);
+    expect(lib.HEAPU8.buffer).not.toBe(before);
+    expect([...openXChaCha20Poly1305(sodium, text, "grow", nonce, key)]).toEqual([4, 5, 6]);
+    expect(scratchBytesForTest()?.every((b) => b === 0)).toBe(true);
+  });
+
   it("gives decryptJson the same values and error codes as before", async () => {
     const sodium = await sodiumReady();
     const value = { name: "Bank", notes: "ünïcode", n: [1, 2, 3] };
