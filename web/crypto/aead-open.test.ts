@@ -10,7 +10,8 @@ const otherKey = Uint8Array.from({ length: 32 }, (_, i) => 200 - i);
 const nonce = Uint8Array.from({ length: 24 }, (_, i) => 7 * i);
 
 function seal(sodium: Sodium, plaintext: Uint8Array, context: string, withKey = key): string {
-  const ciphertext = sodium.crypto_aead_xchacha20poly1305_ietf_encrypt(plaintext, context, null, nonce, withKey);
+  const ad = new TextEncoder().encode(context);
+  const ciphertext = sodium.crypto_aead_xchacha20poly1305_ietf_encrypt(plaintext, ad, null, nonce, withKey);
   return encodeUrlSafeNoPadding(ciphertext);
 }
 
@@ -50,6 +51,7 @@ function cases(sodium: Sodium): Case[] {
     { name: "wrong context", text: good, context: "item-2", key, opens: false },
     { name: "empty plaintext", text: seal(sodium, new Uint8Array(0), ""), context: "", key, opens: true },
     { name: "non-ASCII context", text: seal(sodium, small, "cache:é€😀"), context: "cache:é€😀", key, opens: true },
+    { name: "lone surrogate in the context", text: seal(sodium, small, "a\uD800b"), context: "a\uD800b", key, opens: true },
     { name: "large (wrapper)", text: seal(sodium, large, "doc"), context: "doc", key, opens: true },
     { name: "large, tampered", text: flipLastByte(seal(sodium, large, "doc")), context: "doc", key, opens: false },
     { name: "shorter than the tag", text: encodeUrlSafeNoPadding(new Uint8Array(15)), context: "item-1", key, opens: false },
