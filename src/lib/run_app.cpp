@@ -76,6 +76,12 @@ void on_activate(GtkApplication* app, gpointer data) {
   dispatch::connect_commands(*running.config->dispatch, *running.shell, running.desktop->state());
 }
 
+// Every way of quitting (tray, Ctrl+Q) ends here while the display is still open.
+void on_shutdown(GApplication*, gpointer data) {
+  auto& running = *static_cast<Running*>(data);
+  if (running.desktop) running.desktop->prepare_quit();
+}
+
 }  // namespace
 
 int run_app(int argc, char** argv, const RunHooks& hooks) {
@@ -100,6 +106,7 @@ int run_app(int argc, char** argv, const RunHooks& hooks) {
   GtkApplication* app = gtk_application_new(std::string(identity::app_identifier).c_str(), G_APPLICATION_DEFAULT_FLAGS);
   Running running{&config, &hooks, nullptr, nullptr, 0};
   g_signal_connect(app, "activate", G_CALLBACK(on_activate), &running);
+  g_signal_connect(app, "shutdown", G_CALLBACK(on_shutdown), &running);
   // Only the program path goes to GApplication: the arguments are the relay switch's, and a second
   // start hands nothing over.
   char* program[] = {argc > 0 ? argv[0] : nullptr, nullptr};

@@ -1,5 +1,7 @@
 #include "lib/desktop/desktop_app.hpp"
 
+#include "clip/clip_copy.hpp"
+
 #include <gdk/gdkx.h>
 
 #include <cstdio>
@@ -93,6 +95,13 @@ void DesktopApp::show_quick() {
     shell_.emit_to(label, event, payload);
   };
   desktop::show_quick(platform, *state_.previous);
+}
+
+void DesktopApp::prepare_quit() {
+  if (!state_.clip) return;
+  clip::clip_clear_on_quit(*state_.clip);
+  // The main loop will not run again: hand the selection back to the X server now.
+  if (GdkDisplay* display = gdk_display_get_default()) gdk_display_flush(display);
 }
 
 Result<std::unique_ptr<DesktopApp>> DesktopApp::start(shell::Shell& shell, GtkApplication* application) {

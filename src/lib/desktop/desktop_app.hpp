@@ -32,6 +32,9 @@ class DesktopApp {
   const ManagedState& state() const { return state_; }
   const Tray* tray() const { return tray_.get(); }
   void show_quick();
+  // Quitting: a copy still waiting for its clear is taken off the clipboard now, so no secret
+  // outlives the program on it.
+  void prepare_quit();
 
  private:
   DesktopApp(shell::Shell& shell, GtkApplication* application);

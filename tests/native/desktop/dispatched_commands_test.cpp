@@ -160,6 +160,10 @@ TEST_F(DispatchedCommands, TheMainPageCallsEveryCommandAgainstTheRealBodies) {
   ASSERT_TRUE(other.run_until([&] { return (pasted = other.clipboard_as("text/plain;charset=utf-8")).has_value(); },
                               std::chrono::seconds(10)));
   EXPECT_EQ(*pasted, "copied secret");
+  // Quitting with the clear still a minute away takes the copy off the clipboard at once.
+  app.desktop->prepare_quit();
+  EXPECT_TRUE(other.run_until([&] { return other.clipboard_owner() == None; }, std::chrono::seconds(5)));
+  EXPECT_FALSE(other.clipboard_as("text/plain;charset=utf-8").has_value());
 
   // A download saved into ~/Downloads, read back, measured, and left alone by discard.
   const Json saved = app.page_json("main", "return await raw('save_download', [104, 105, 0, 255], { 'x-name': 'r%C3%A9sum%C3%A9.bin' });");
