@@ -7,6 +7,8 @@
 #include <cerrno>
 
 #include "platform/os_error.hpp"
+#include "platform/safe_files.hpp"
+#include "platform/unique_fd.hpp"
 #include "platform/user_folders.hpp"
 #include "store/tokens_protection.hpp"
 
@@ -14,71 +16,28 @@ namespace corvanith::store {
 
 namespace {
 
-// Closes a descriptor on every path out.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  // Closes now, reporting the error a delayed write may surface only here.
-  int close_now() {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
-
 std::optional<std::string> read_regular_file(const std::filesystem::path& path) {
   // Non-blocking, so that a FIFO in the file's place cannot stall the caller; only regular files count.
-  Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  platform::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (!file) return std::nullopt;
   struct stat info {};
   if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(info.st_size));
-  char buffer[16384];
-  for (;;) {
-    const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  return bytes;
-}
-
-Result<void> write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(platform::last_os_error_text());
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
+  auto bytes = platform::read_to_end(file.get());
+  if (!bytes) return std::nullopt;
+  return std::move(bytes).value();
 }
 
 // A fresh 0600 file every time: a stale temporary file (of another mode, or a link) is removed
 // first rather than written through.
 Result<void> write_temporary_file(const std::filesystem::path& temporary, std::string_view bytes) {
   if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) return fail(platform::last_os_error_text());
-  Descriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  platform::UniqueFd file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!file) return fail(platform::last_os_error_text());
   auto outcome = [&]() -> Result<void> {
-    if (auto written = write_all(file.get(), bytes); !written) return written;
+    if (auto written = platform::write_all(file.get(), bytes); !written) return written;
     if (::fsync(file.get()) != 0) return fail(platform::last_os_error_text());
-    if (file.close_now() != 0) return fail(platform::last_os_error_text());
+    // Closed here rather than on the way out: a delayed write error may surface only now.
+    if (::close(file.release()) != 0) return fail(platform::last_os_error_text());
     return {};
   }();
   if (!outcome) ::unlink(temporary.c_str());
@@ -87,7 +46,7 @@ Result<void> write_temporary_file(const std::filesystem::path& temporary, std::s
 
 // Makes the rename itself durable; the data already is, so a failure here is not reported.
 void sync_folder(const std::filesystem::path& folder) {
-  Descriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  platform::UniqueFd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir) ::fsync(dir.get());
 }
 
