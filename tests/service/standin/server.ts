@@ -51,7 +51,8 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
   const canaries = new CanaryScanner();
   const sockets = new Set<Socket>();
 
-  const serve = async (request: IncomingMessage, response: ServerResponse): Promise<void> => {
+  // Every request, plain or upgrade, is matched to its route and logged before anything else.
+  const receive = (request: IncomingMessage) => {
     const url = new URL(request.url ?? "/", "http://stand-in");
     const match = router.match(request.method ?? "", url.pathname);
     const route = typeof match === "object" ? match.route : undefined;
@@ -64,6 +65,11 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
       body: new Uint8Array(),
       status: "pending",
     });
+    return { url, match, route, entry };
+  };
+
+  const serve = async (request: IncomingMessage, response: ServerResponse): Promise<void> => {
+    const { url, match, route, entry } = receive(request);
     const cookies: string[] = [];
     const answer = (reply: Reply): void => {
       entry.status = reply.status;
@@ -109,18 +115,7 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
   // A request to switch protocols: logged and subject to faults like any other, then handed to the
   // route's upgrade handler, which takes the socket over or fails with a service error.
   const upgrade = async (request: IncomingMessage, socket: Duplex, head: Buffer): Promise<void> => {
-    const url = new URL(request.url ?? "/", "http://stand-in");
-    const match = router.match(request.method ?? "", url.pathname);
-    const route = typeof match === "object" ? match.route : undefined;
-    const entry = log.add({
-      at: clock.now(),
-      method: request.method ?? "",
-      url: request.url ?? "",
-      route: route && routeName(route),
-      headers: { ...request.headers },
-      body: new Uint8Array(),
-      status: "pending",
-    });
+    const { url, match, route, entry } = receive(request);
     socket.on("error", () => {});
     const refuse = (status: number, code: string, extra: Record<string, unknown> = {}): void => {
       entry.status = status;
