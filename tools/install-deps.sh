@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-  build-essential cmake pkg-config git ca-certificates curl
+  build-essential cmake ccache pkg-config git ca-certificates curl
   libwebkit2gtk-4.1-dev libgtk-3-dev libsecret-1-dev libsodium-dev libbrotli-dev
   libkeybinder-3.0-dev libayatana-appindicator3-dev libx11-dev libxtst-dev
   nlohmann-json3-dev libasio-dev libcurl4-openssl-dev libgtest-dev libgmock-dev googletest
