@@ -3,22 +3,22 @@
 // passes (pull, then push), answers reads and searches over the open units, queues item writes,
 // makes and deletes folders on the service, opens and closes units, and keeps the sealed preferences.
 // Made once per unlock; everything it decrypted goes with it at lock.
-import { encryptJson } from "../../crypto/encrypted-json";
-import { CryptoError } from "../../crypto/errors";
-import { newFolderKeys, newVaultKey } from "../../crypto/key-hierarchy";
-import type { KdfParams } from "../../crypto/kdf-params";
-import { isJsonObject, ownField } from "../../json/own-field";
-import { unwrapWithPassword } from "../../crypto/password-keys";
-import type { BoxKeyPair } from "../../crypto/random";
-import { isNewer, type AnyItemValue } from "../../items/model/item-value";
-import { normaliseItem } from "../../items/model/normalise";
-import { rankLogins, type RankedLogin } from "../../items/sites/rank-logins";
-import { ApiError, isApiError } from "../../service/http/api-error";
+import {
+  encryptJson,
+  CryptoError,
+  newFolderKeys,
+  newVaultKey,
+  type KdfParams,
+  unwrapWithPassword,
+  type BoxKeyPair,
+} from "../../crypto";
+import { isJsonObject, ownField } from "../../json";
+import { isNewer, type AnyItemValue, normaliseItem, rankLogins, type RankedLogin } from "../../items";
+import { ApiError, isApiError, type HttpClient } from "../../service";
 import { createDecryptMemo } from "../store/decrypt-memo";
 import { deepFreeze } from "../store/deep-freeze";
 import { syncOnce } from "../sync/delta-sync";
 import { createEncryptedCache } from "../store/encrypted-cache";
-import type { HttpClient } from "../../service/http/http-client";
 import { listOutbox, pushOutbox, queueChange, type OutboxChange, type OutboxFolder, type PushResult } from "../sync/outbox";
 import { PREFS_RECORD, folderKey as folderRecordKey, vaultKey as vaultRecordKey } from "../store/record-keys";
 import type { RecordStore } from "../store/record-store";
