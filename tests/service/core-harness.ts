@@ -2,7 +2,7 @@
 // an in-memory session store (both cloning, as real stores do), an in-memory record cache and the
 // cookie-keeping test fetch. Accounts use the client's minimum key-derivation strength.
 import { createCore, type Core, type CoreOptions, type CoreStatus, type KeyValueStore } from "../../web/core";
-import { createMemoryRecordStore, type MemoryRecordStore } from "../../web/service";
+import { createMemoryRecordStore, type MemoryRecordStore } from "../support/memory-record-store";
 import { createTestFetch, type TestFetch } from "./node-fetch";
 import { addAccount, type AccountFixture, type AccountOptions } from "./standin/fixture";
 import type { StandIn } from "./standin/server";

@@ -2,7 +2,7 @@
 // sign-out, without a service.
 import { describe, expect, it } from "vitest";
 import { DEFAULT_SERVER } from "../identity";
-import { createMemoryRecordStore } from "../service";
+import { createMemoryRecordStore } from "../../tests/support/memory-record-store";
 import { checkServerUrl, createCore, type CoreOptions, type KeyValueStore } from "./index";
 
 function countingStore(initial: Record<string, unknown> = {}) {

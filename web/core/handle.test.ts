@@ -1,7 +1,8 @@
 // The core's one entry point: unknown types, and how every kind of thrown value becomes an answer.
 import { describe, expect, it } from "vitest";
 import { CryptoError } from "../crypto";
-import { ApiError, createMemoryRecordStore } from "../service";
+import { createMemoryRecordStore } from "../../tests/support/memory-record-store";
+import { ApiError } from "../service";
 import { createCore, type CoreOptions, type KeyValueStore, type MessageHandler } from "./index";
 
 function mapStore(): KeyValueStore {

@@ -1,5 +1,6 @@
 // What the core is created with. The desktop adapter gives every option; tests give fakes.
-import type { FetchFn, RealtimeSocketConstructor, RecordStore } from "../service";
+import type { FetchFn, RealtimeSocketConstructor } from "../service";
+import type { RecordStore } from "../vault";
 import type { DocumentsContext } from "./documents-context";
 import type { DocumentHandlers } from "./message";
 

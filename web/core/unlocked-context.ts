@@ -2,7 +2,8 @@
 // key, dropped at lock and sign-out. It lives only in the main window's memory.
 import type { BoxKeyPair, DeviceKeys } from "../crypto";
 import type { AccountRecord } from "../crypto";
-import type { HttpClient, KnownDevice, RealtimeChannel, TenantPolicy, VaultClient } from "../service";
+import type { HttpClient, KnownDevice, RealtimeChannel, TenantPolicy } from "../service";
+import type { VaultClient } from "../vault";
 
 export interface StoredAccount {
   userId: string;

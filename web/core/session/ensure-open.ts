@@ -2,7 +2,8 @@
 // key. One opening at a time: callers that ask meanwhile share it; once it has ended, either way,
 // it is forgotten.
 import { fromBase64Url, openAccountKeys, openDeviceKeys } from "../../crypto";
-import { ApiError, connectRealtime, createVaultClient, normalisePolicy, type RealtimeChannel } from "../../service";
+import { ApiError, connectRealtime, normalisePolicy, type RealtimeChannel } from "../../service";
+import { createVaultClient } from "../../vault";
 import type { CoreKernel } from "../kernel";
 import { LOCAL, SESSION, isObject, lockMinutesOf } from "../store-keys";
 import type { UnlockedContext } from "../unlocked-context";
