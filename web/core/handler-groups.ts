@@ -7,6 +7,9 @@ import { phoneSignInHandlers } from "./handlers/phone-sign-in";
 import { phoneUnlockHandlers } from "./handlers/phone-unlock";
 import { signInHandlers } from "./handlers/sign-in";
 import { unlockHandlers } from "./handlers/unlock";
+import { passwordsReadHandlers } from "./handlers/passwords-read";
+import { passwordsWriteHandlers } from "./handlers/passwords-write";
+import { settleMoves } from "./passwords/pending-moves";
 
 export const CORE_HANDLER_GROUPS = [
   accountHandlers,
@@ -14,6 +17,8 @@ export const CORE_HANDLER_GROUPS = [
   phoneSignInHandlers,
   unlockHandlers,
   phoneUnlockHandlers,
+  passwordsReadHandlers,
+  passwordsWriteHandlers,
 ] as const;
 
 type UnionToIntersection<U> = (U extends unknown ? (whole: U) => void : never) extends (whole: infer I) => void ? I : never;
@@ -27,4 +32,8 @@ export type CoreMethods = {
 };
 
 /** Steps run once when a core is made, for groups that give the kernel an operation (say `receive`). */
-export const CORE_SETUP: readonly ((kernel: CoreKernel) => void)[] = [];
+export const CORE_SETUP: readonly ((kernel: CoreKernel) => void)[] = [
+  (kernel) => {
+    kernel.vaultChanged = () => settleMoves(kernel);
+  },
+];

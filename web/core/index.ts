@@ -17,3 +17,6 @@ export type { CoreMethods } from "./handler-groups";
 export type { TickAnswer } from "./session/tick";
 export type { PendingSignIn, PhoneRequestState } from "./sign-in/pending";
 export type { AuditStepAction } from "./audit";
+export type { BrowseAnswer, ListAnswer } from "./handlers/passwords-read";
+export type { BrowseFolder, ItemDetail, ItemRow } from "./passwords/rows";
+export type { ListEntry } from "./passwords/lists";
