@@ -54,7 +54,11 @@ export async function putUnreadable(user: SignedIn, folder: KeyedRecord, id: str
   });
 }
 
-export async function seededCore(service: StandIn, options: Parameters<typeof coreRig>[0] = {}): Promise<SeededCore> {
+export async function seededCore(
+  service: StandIn,
+  options: Parameters<typeof coreRig>[0] = {},
+  beforeSignIn: (account: AccountFixture) => Promise<unknown> = async () => undefined,
+): Promise<SeededCore> {
   const account = await coreAccount(service, { email: "kim@example.org", password: "Kim's long master password" });
   const seeder = await deviceOf(service, account);
   const owner = await signedIn(service, "owner@example.org");
@@ -90,6 +94,7 @@ export async function seededCore(service: StandIn, options: Parameters<typeof co
 
   await openAtUnlock(seeder, [passwordsVault.id, teamVault.id, SHARED_UNIT]);
 
+  await beforeSignIn(account);
   const rig = coreRig(options);
   await signInByCode(rig.core, service, account);
   await answerOf(rig.core, { type: "sync" });

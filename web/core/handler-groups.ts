@@ -9,6 +9,9 @@ import { signInHandlers } from "./handlers/sign-in";
 import { unlockHandlers } from "./handlers/unlock";
 import { passwordsReadHandlers } from "./handlers/passwords-read";
 import { passwordsWriteHandlers } from "./handlers/passwords-write";
+import { fieldUseHandlers } from "./handlers/field-use";
+import { generateHandlers } from "./handlers/generate";
+import { receive } from "./clips/receive";
 import { settleMoves } from "./passwords/pending-moves";
 
 export const CORE_HANDLER_GROUPS = [
@@ -19,6 +22,8 @@ export const CORE_HANDLER_GROUPS = [
   phoneUnlockHandlers,
   passwordsReadHandlers,
   passwordsWriteHandlers,
+  fieldUseHandlers,
+  generateHandlers,
 ] as const;
 
 type UnionToIntersection<U> = (U extends unknown ? (whole: U) => void : never) extends (whole: infer I) => void ? I : never;
@@ -35,5 +40,8 @@ export type CoreMethods = {
 export const CORE_SETUP: readonly ((kernel: CoreKernel) => void)[] = [
   (kernel) => {
     kernel.vaultChanged = () => settleMoves(kernel);
+  },
+  (kernel) => {
+    kernel.receive = () => receive(kernel);
   },
 ];

@@ -20,3 +20,5 @@ export type { AuditStepAction } from "./audit";
 export type { BrowseAnswer, ListAnswer } from "./handlers/passwords-read";
 export type { BrowseFolder, ItemDetail, ItemRow } from "./passwords/rows";
 export type { ListEntry } from "./passwords/lists";
+export type { SendTarget } from "./handlers/field-use";
+export type { GenerateAnswer } from "./handlers/generate";
