@@ -131,7 +131,7 @@ describe("copy", () => {
     [300, 120],
     [90, 90],
   ])("reports the clear time the clipboard really keeps: a policy of %i s clears in %i s", async (policySeconds, expected) => {
-    const seeded = await seededWithTaps({}, (account) => withPolicy(account, { version: 1, clipClearSeconds: policySeconds }));
+    const seeded = await seededWithTaps({}, ({ account }) => withPolicy(account, { version: 1, clipClearSeconds: policySeconds }));
     await vi.waitFor(async () => {
       const answer = await answerOf<{ clearsIn: number }>(seeded.core, { type: "copy", id: seeded.items.gmail, field: "username" });
       expect(answer.clearsIn).toBe(expected);
@@ -204,7 +204,7 @@ describe("generate", () => {
   });
 
   it("raises a passphrase to the policy's word count", async () => {
-    const seeded = await seededWithTaps({}, (account) => withPolicy(account, { version: 1, minWords: 4 }));
+    const seeded = await seededWithTaps({}, ({ account }) => withPolicy(account, { version: 1, minWords: 4 }));
     await vi.waitFor(async () => {
       const answer = await answerOf<{ value: string; policy: { minWords: number } }>(seeded.core, { type: "generate", kind: "passphrase", words: 2 });
       expect(answer.policy.minWords).toBe(4);

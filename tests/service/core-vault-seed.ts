@@ -57,7 +57,8 @@ export async function putUnreadable(user: SignedIn, folder: KeyedRecord, id: str
 export async function seededCore(
   service: StandIn,
   options: Parameters<typeof coreRig>[0] = {},
-  beforeSignIn: (account: AccountFixture) => Promise<unknown> = async () => undefined,
+  /** Runs just before the core signs in; answers more units to open at unlock. */
+  beforeSignIn: (seed: { account: AccountFixture; seeder: SignedIn; owner: SignedIn }) => Promise<readonly string[] | void> = async () => undefined,
 ): Promise<SeededCore> {
   const account = await coreAccount(service, { email: "kim@example.org", password: "Kim's long master password" });
   const seeder = await deviceOf(service, account);
@@ -92,9 +93,9 @@ export async function seededCore(
   items.unreadable = randomUUID();
   await putUnreadable(seeder, passwords, items.unreadable);
 
-  await openAtUnlock(seeder, [passwordsVault.id, teamVault.id, SHARED_UNIT]);
+  const more = (await beforeSignIn({ account, seeder, owner })) ?? [];
+  await openAtUnlock(seeder, [passwordsVault.id, teamVault.id, SHARED_UNIT, ...more]);
 
-  await beforeSignIn(account);
   const rig = coreRig(options);
   await signInByCode(rig.core, service, account);
   await answerOf(rig.core, { type: "sync" });

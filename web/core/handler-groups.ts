@@ -9,6 +9,7 @@ import { signInHandlers } from "./handlers/sign-in";
 import { unlockHandlers } from "./handlers/unlock";
 import { passwordsReadHandlers } from "./handlers/passwords-read";
 import { passwordsWriteHandlers } from "./handlers/passwords-write";
+import { codesHandlers } from "./handlers/codes";
 import { fieldUseHandlers } from "./handlers/field-use";
 import { generateHandlers } from "./handlers/generate";
 import { receive } from "./clips/receive";
@@ -24,6 +25,7 @@ export const CORE_HANDLER_GROUPS = [
   passwordsWriteHandlers,
   fieldUseHandlers,
   generateHandlers,
+  codesHandlers,
 ] as const;
 
 type UnionToIntersection<U> = (U extends unknown ? (whole: U) => void : never) extends (whole: infer I) => void ? I : never;

@@ -22,3 +22,5 @@ export type { BrowseFolder, ItemDetail, ItemRow } from "./passwords/rows";
 export type { ListEntry } from "./passwords/lists";
 export type { SendTarget } from "./handlers/field-use";
 export type { GenerateAnswer } from "./handlers/generate";
+export type { AuthListAnswer, AuthReadAnswer, CodeRow } from "./handlers/codes";
+export type { CodeChoice, CodeList } from "./codes/code-lists";

@@ -13,6 +13,7 @@ interface WaitingMove {
 export type MoveState = "done" | "waiting" | "refused";
 
 const waitingByKernel = new WeakMap<CoreKernel, Map<string, WaitingMove>>();
+const removingByKernel = new WeakMap<CoreKernel, Set<Promise<void>>>();
 
 function waitingOf(kernel: CoreKernel): Map<string, WaitingMove> {
   let waiting = waitingByKernel.get(kernel);
@@ -22,6 +23,17 @@ function waitingOf(kernel: CoreKernel): Map<string, WaitingMove> {
 
 export function awaitCopy(kernel: CoreKernel, copyId: string, originalId: string, folderId: string): void {
   waitingOf(kernel).set(copyId, { originalId, folderId });
+}
+
+/** Whether the item is the original of a move whose copy has not reached the service yet. */
+export function isMoving(kernel: CoreKernel, itemId: string): boolean {
+  for (const move of waitingByKernel.get(kernel)?.values() ?? []) if (move.originalId === itemId) return true;
+  return false;
+}
+
+/** Resolves once the removals of settled moves are queued, so the listing no longer shows them. */
+export async function removalsQueued(kernel: CoreKernel): Promise<void> {
+  await Promise.all([...(removingByKernel.get(kernel) ?? [])]);
 }
 
 /** What became of a move: "waiting" while its copy has not reached the service. */
@@ -48,7 +60,13 @@ export function settleMoves(kernel: CoreKernel): void {
     }
     waiting.delete(copyId);
     if (items.has(move.originalId)) {
-      client.remove(move.originalId).catch(() => undefined);
+      let removing = removingByKernel.get(kernel);
+      if (!removing) removingByKernel.set(kernel, (removing = new Set()));
+      const removal: Promise<void> = client
+        .remove(move.originalId)
+        .catch(() => undefined)
+        .finally(() => removing.delete(removal));
+      removing.add(removal);
     }
   }
 }
