@@ -2,3 +2,4 @@ export type { AccountState, AccountStatus, CodeStatus, CoreStatus, SignedOutStat
 export type { CoreArgs, CoreCallError, CoreCaller, FrameShell, LockChangeSubscribe, ScreenSeam } from "./core-seam";
 export { coreCallError } from "./core-seam";
 export { SeamContext, useCallCore, useSeam } from "./seam-context";
+export { frameShell } from "./frame-shell";
