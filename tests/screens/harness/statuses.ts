@@ -5,8 +5,8 @@ const common = {
   server: "https://sync.corvanith.org",
   lockMinutes: 15,
   canDocuments: true,
-  canManageBrowserPasswords: false,
-  browserPasswordsOff: false,
+  canManageBrowserPasswords: false as const,
+  browserPasswordsOff: false as const,
 };
 
 export function signedOutStatus(extra: Partial<SignedOutStatus> = {}): SignedOutStatus {
