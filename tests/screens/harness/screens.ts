@@ -47,8 +47,15 @@ export interface Screens {
   close(): Promise<void>;
 }
 
+export interface FixturePage {
+  page: Page;
+  close(): Promise<void>;
+}
+
 export interface ScreensHarness {
   open(options?: OpenOptions): Promise<Screens>;
+  /** Opens a page of single widgets (tests/screens/pages/<name>.tsx) with the pages' style sheets. */
+  fixture(name: string, options?: Pick<OpenOptions, "theme" | "viewport">): Promise<FixturePage>;
   close(): Promise<void>;
 }
 
@@ -63,8 +70,8 @@ export async function startScreens(): Promise<ScreensHarness> {
   }
   mkdirSync(artifacts, { recursive: true });
 
-  async function open(options: OpenOptions = {}): Promise<Screens> {
-    const context = await browser.newContext({
+  function newContext(options: Pick<OpenOptions, "theme" | "viewport">): Promise<BrowserContext> {
+    return browser.newContext({
       locale: "en-GB",
       timezoneId: "UTC",
       colorScheme: options.theme ?? "light",
@@ -72,6 +79,10 @@ export async function startScreens(): Promise<ScreensHarness> {
       deviceScaleFactor: 1,
       reducedMotion: "reduce",
     });
+  }
+
+  async function open(options: OpenOptions = {}): Promise<Screens> {
+    const context = await newContext(options);
     await context.clock.install({ time: startTime });
     const core = new StandInCore(options.status);
     const shell = new FakeShell();
@@ -112,8 +123,25 @@ export async function startScreens(): Promise<ScreensHarness> {
     };
   }
 
+  async function fixture(name: string, options: Pick<OpenOptions, "theme" | "viewport"> = {}): Promise<FixturePage> {
+    const context = await newContext(options);
+    await context.clock.install({ time: startTime });
+    const page = await context.newPage();
+    const failures: string[] = [];
+    page.on("pageerror", (error) => failures.push(error.message));
+    await page.goto(`${pages.origin}/${name}.html`);
+    return {
+      page,
+      async close() {
+        await context.close();
+        if (failures.length > 0) throw new Error(`the page failed: ${failures.join("; ")}`);
+      },
+    };
+  }
+
   return {
     open,
+    fixture,
     async close() {
       await browser.close();
       await pages.close();

@@ -1,7 +1,8 @@
 // Builds the pages the way the program's are built (tools/pages-build.mjs: the same HTML, style
 // sheets, pictures and chunking), with the harness's main entry in place of the program's, and
 // serves them on loopback with the program's content security policy.
-import { mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
+import { build } from "esbuild";
+import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import type { AddressInfo } from "node:net";
 import { tmpdir } from "node:os";
@@ -29,6 +30,30 @@ export interface ServedPages {
   close(): Promise<void>;
 }
 
+/** Pages of single widgets, each served as "<name>.html" with the main page's style sheets. */
+const fixtures: Record<string, string> = {
+  widgets: join(import.meta.dirname, "..", "pages", "widgets.tsx"),
+};
+
+async function buildFixtures(outDir: string): Promise<void> {
+  const index = readFileSync(join(outDir, "index.html"), "utf8");
+  for (const [name, entry] of Object.entries(fixtures)) {
+    await build({
+      entryPoints: [entry],
+      outfile: join(outDir, "fixtures", `${name}.js`),
+      bundle: true,
+      format: "esm",
+      target: ["es2022"],
+      jsx: "automatic",
+      jsxImportSource: "preact",
+      logLevel: "error",
+      loader: { ".css": "empty" },
+    });
+    const page = index.replace(/<script type="module" crossorigin src="[^"]+"><\/script>/, `<script type="module" src="./fixtures/${name}.js"></script>`);
+    writeFileSync(join(outDir, `${name}.html`), page);
+  }
+}
+
 export async function servePages(): Promise<ServedPages> {
   const outDir = mkdtempSync(join(tmpdir(), "corvanith-screens-"));
   await buildPages({
@@ -36,6 +61,7 @@ export async function servePages(): Promise<ServedPages> {
     outDir,
     production: false,
   });
+  await buildFixtures(outDir);
   const policy = contentSecurityPolicy();
   const server = createServer((request, response) => {
     const path = normalize(join(outDir, decodeURIComponent((request.url ?? "/").split("?")[0] ?? "/")));
