@@ -1,7 +1,7 @@
 // The shared browsing widgets and icons, drawn alone in Chromium with the pages' style sheets.
 import type { Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { type FixturePage, type ScreensHarness, startScreens } from "./harness/screens";
+import { artifacts, type FixturePage, type ScreensHarness, startScreens } from "./harness/screens";
 import type { WidgetScene } from "./pages/widgets";
 
 let harness: ScreensHarness;
@@ -107,6 +107,19 @@ describe("FolderTiles", () => {
       buttons.forEach((button) => button.dispatchEvent(new DragEvent("drop", { bubbles: true }))),
     );
     expect(await calls(page)).toEqual([["drop", "b"]]);
+  });
+});
+
+describe("vault pictures", () => {
+  it.each(["light", "dark"] as const)("all fourteen load at 256 pixels (%s theme)", async (theme) => {
+    fixture = await harness.fixture("widgets", { theme, viewport: { width: 1180, height: 760 } });
+    const page = await show({ art: true });
+    await page.waitForFunction(() => [...document.images].every((img) => img.complete));
+    const sizes = await page.locator("img.vaultart").evaluateAll((imgs) =>
+      imgs.map((img) => [(img as HTMLImageElement).naturalWidth, (img as HTMLImageElement).naturalHeight, img.clientWidth]),
+    );
+    expect(sizes).toEqual(Array.from({ length: 14 }, () => [256, 256, 88]));
+    await page.screenshot({ path: `${artifacts}/vault-pictures-${theme}.png` });
   });
 });
 

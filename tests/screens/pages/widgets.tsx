@@ -2,6 +2,7 @@
 // that record into `__calls`.
 import "../../../web/main.css";
 import { render } from "preact";
+import { vaultArtNames } from "../../../web/items";
 import { Breadcrumb, FolderIcon, FolderPlusIcon, FolderTiles, PlusIcon, SettingsIcon } from "../../../web/ui";
 
 export interface WidgetScene {
@@ -13,6 +14,8 @@ export interface WidgetScene {
   droppable?: string[];
   over?: string;
   icons?: boolean;
+  /** Draws every vault picture as a tile picture. */
+  art?: boolean;
 }
 
 const calls: [string, string][] = [];
@@ -42,6 +45,18 @@ function show(scene: WidgetScene): void {
           }
           over={scene.over ?? null}
         />
+      )}
+      {scene.art && (
+        <ul class="vaulttiles">
+          {vaultArtNames.map((name) => (
+            <li key={name}>
+              <button type="button">
+                <img class="vaultart" src={`./vault-art/${name}.webp`} alt="" />
+                {name.replace(/^vault-\d+-/, "").replace(/-/g, " ")}
+              </button>
+            </li>
+          ))}
+        </ul>
       )}
       {scene.icons && (
         <p class="icons">
