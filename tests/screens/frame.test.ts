@@ -1,22 +1,14 @@
 // The main window's frame in Chromium over the built pages, with the stand-in core and fake shell.
 import type { Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { type Screens, type ScreensHarness, startScreens } from "./harness/screens";
-import { lockedStatus, signedOutStatus, codeStatus, unlockedStatus } from "./harness/statuses";
+import { describe, expect, it } from "vitest";
+import type { Screens } from "./harness/screens";
+import { codeStatus, lockedStatus, signedOutStatus, unlockedStatus } from "./harness/statuses";
+import { useScreens } from "./harness/use-screens";
 
-let harness: ScreensHarness;
+const harness = useScreens();
 let open: Screens | null = null;
 
-beforeAll(async () => {
-  harness = await startScreens();
-}, 60_000);
-afterAll(async () => harness?.close());
-afterEach(async () => {
-  await open?.close();
-  open = null;
-});
-
-async function screens(...args: Parameters<ScreensHarness["open"]>): Promise<Screens> {
+async function screens(...args: Parameters<typeof harness.open>): Promise<Screens> {
   open = await harness.open(...args);
   return open;
 }

@@ -1,24 +1,15 @@
 // The style sheets in Chromium: both colour sets, the breakpoint, and pictures of the frame in
 // each theme and width, kept under tests/artifacts/screens/ to be looked at.
 import type { Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { narrowWindow, type Screens, type ScreensHarness, startScreens, wideWindow } from "./harness/screens";
+import { describe, expect, it } from "vitest";
+import { narrowWindow, type Screens, wideWindow } from "./harness/screens";
 import { unlockedStatus } from "./harness/statuses";
+import { useScreens } from "./harness/use-screens";
 
-let harness: ScreensHarness;
-let open: Screens | null = null;
+const harness = useScreens();
 
-beforeAll(async () => {
-  harness = await startScreens();
-}, 60_000);
-afterAll(async () => harness?.close());
-afterEach(async () => {
-  await open?.close();
-  open = null;
-});
-
-async function screens(...args: Parameters<ScreensHarness["open"]>): Promise<Screens> {
-  open = await harness.open(...args);
+async function screens(...args: Parameters<typeof harness.open>): Promise<Screens> {
+  const open = await harness.open(...args);
   await open.main.locator("header h1").waitFor();
   return open;
 }
@@ -100,7 +91,6 @@ describe("pictures of the frame", () => {
     const icon = await unlocked.main.locator("header img").evaluate((img: HTMLImageElement) => img.complete && img.naturalWidth);
     expect(icon).toBe(32);
     await unlocked.screenshot(`frame-unlocked-${theme}-${size}`);
-    await unlocked.close();
 
     const failed = await screens({ theme, viewport, script: (core) => core.fail("status", 0, "offline") });
     await failed.main.locator(".problem").waitFor();

@@ -1,27 +1,17 @@
 // The shared browsing widgets and icons, drawn alone in Chromium with the pages' style sheets.
 import type { Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { artifacts, type FixturePage, type ScreensHarness, startScreens } from "./harness/screens";
+import { describe, expect, it } from "vitest";
+import { artifacts } from "./harness/screens";
+import { useScreens } from "./harness/use-screens";
 import type { WidgetScene } from "./pages/widgets";
 
-let harness: ScreensHarness;
-let fixture: FixturePage | null = null;
+const harness = useScreens();
 
-beforeAll(async () => {
-  harness = await startScreens();
-}, 60_000);
-afterAll(async () => harness?.close());
-afterEach(async () => {
-  await fixture?.close();
-  fixture = null;
-});
-
-async function show(scene: WidgetScene): Promise<Page> {
-  fixture ??= await harness.fixture("widgets");
-  const { page } = fixture;
-  await page.waitForFunction(() => "__show" in globalThis);
-  await page.evaluate((s) => (globalThis as unknown as { __show(s: WidgetScene): void }).__show(s), scene);
-  return page;
+async function show(scene: WidgetScene, page?: Page): Promise<Page> {
+  const shown = page ?? (await harness.fixture("widgets"));
+  await shown.waitForFunction(() => "__show" in globalThis);
+  await shown.evaluate((s) => (globalThis as unknown as { __show(s: WidgetScene): void }).__show(s), scene);
+  return shown;
 }
 
 const calls = (page: Page) => page.evaluate(() => (globalThis as unknown as { __calls: [string, string][] }).__calls);
@@ -112,8 +102,7 @@ describe("FolderTiles", () => {
 
 describe("vault pictures", () => {
   it.each(["light", "dark"] as const)("all fourteen load at 256 pixels (%s theme)", async (theme) => {
-    fixture = await harness.fixture("widgets", { theme, viewport: { width: 1180, height: 760 } });
-    const page = await show({ art: true });
+    const page = await show({ art: true }, await harness.fixture("widgets", { theme, viewport: { width: 1180, height: 760 } }));
     await page.waitForFunction(() => [...document.images].every((img) => img.complete));
     const sizes = await page.locator("img.vaultart").evaluateAll((imgs) =>
       imgs.map((img) => [(img as HTMLImageElement).naturalWidth, (img as HTMLImageElement).naturalHeight, img.clientWidth]),
