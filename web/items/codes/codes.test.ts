@@ -364,6 +364,22 @@ describe("importing text", () => {
   });
 });
 
+describe("importing a very large export link", () => {
+  // Each entry is only its secret, one byte "A": field 1 of the payload holding field 1 of the entry.
+  function exportLinkOf(count: number): string {
+    const entry = [0x0a, 0x03, 0x0a, 0x01, 0x41];
+    const payload = new Uint8Array(entry.length * count);
+    for (let i = 0; i < count; i++) payload.set(entry, i * entry.length);
+    return `otpauth-migration://offline?data=${encodeURIComponent(Buffer.from(payload).toString("base64"))}`;
+  }
+
+  it.each([[200_000]])("reads %d accounts without overflowing the call stack", (count) => {
+    const imported = parseCodeImport(exportLinkOf(count));
+    expect(imported.accounts).toHaveLength(count);
+    expect(imported.accounts[count - 1]).toEqual(imported.accounts[0]);
+  }, 20_000);
+});
+
 describe("authenticator rows and items", () => {
   it("lists readable items with keys, sorted by name, account, id", () => {
     const rows = authenticatorRows([
