@@ -17,7 +17,7 @@ export interface DevicePinStore {
 
 /** The part of the client core's persistent `local` store that the pins need. */
 export interface LocalKeyValues {
-  get(keys: string[]): Promise<Record<string, unknown>>;
+  get(keys: readonly string[]): Promise<Record<string, unknown>>;
   set(items: Record<string, unknown>): Promise<void>;
 }
 
