@@ -1,6 +1,6 @@
 // The lists the Codes tab shows, and the lists an import may go into.
 import type { OpenFolder, VaultClient } from "../../vault";
-import { defaultLists, UNNAMED_FOLDER } from "../passwords/lists";
+import { defaultLists, isReadableList, UNNAMED_FOLDER } from "../passwords/lists";
 import type { UnlockedContext } from "../unlocked-context";
 import { CODES_NAME, codesHome } from "./codes-home";
 
@@ -22,7 +22,6 @@ export function codesVaultIds(client: Pick<VaultClient, "vaults">): Set<string> 
   return new Set(client.vaults.filter((vault) => vault.name === CODES_NAME).map((vault) => vault.id));
 }
 
-const isList = (folder: OpenFolder): boolean => folder.error === undefined && folder.kind !== "folder";
 
 /** Ids of the folders that hold a readable item in themselves or in a folder below them. */
 export function foldersHoldingReadable(client: Pick<VaultClient, "folders" | "items">): Set<string> {
@@ -45,7 +44,7 @@ export function codeLists(context: Pick<UnlockedContext, "client">): CodeList[] 
   const home = codesHome(client);
   const holding = home ? foldersHoldingReadable(client) : new Set<string>();
   return client.folders
-    .filter((folder) => isList(folder) && folder.vaultId !== null && codesVaults.has(folder.vaultId))
+    .filter((folder) => isReadableList(folder) && folder.vaultId !== null && codesVaults.has(folder.vaultId))
     .filter((folder) => !home || folder.vaultId === home.vaultId || holding.has(folder.id))
     .map((folder) => ({
       id: folder.id,

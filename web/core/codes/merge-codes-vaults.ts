@@ -1,6 +1,7 @@
 // When more than one personal "Codes" vault exists (made on two devices before they synced), the
 // items of the later ones move into the first, keeping their list paths. The emptied lists are
 // deleted only once every move has reached the service, never offline.
+import { isReadableList } from "../passwords/lists";
 import type { OpenFolder, VaultClient, VaultItem } from "../../vault";
 import type { CoreKernel } from "../kernel";
 import { pushMoveCopies, queueMoveCopy } from "../passwords/move-item";
@@ -12,7 +13,6 @@ import { pruneCodesLists } from "./prune-codes-lists";
 const merging = new WeakSet<CoreKernel>();
 const collator = new Intl.Collator();
 
-const isList = (folder: OpenFolder): boolean => folder.error === undefined && folder.kind !== "folder";
 
 function codesVaultsToMerge(client: VaultClient): string[] {
   return client.vaults
@@ -46,7 +46,7 @@ export async function mergeCodesVaults(kernel: CoreKernel, context: UnlockedCont
 /** Queues the copies of one vault's items into the keeper; answers the copies' ids. */
 async function mergeVault(kernel: CoreKernel, context: UnlockedContext, keeperId: string, vaultId: string): Promise<string[]> {
   const { client } = context;
-  const lists = client.folders.filter((folder) => folder.vaultId === vaultId && isList(folder));
+  const lists = client.folders.filter((folder) => folder.vaultId === vaultId && isReadableList(folder));
   if (lists.some((list) => list.access !== "write")) return [];
   const listIds = new Set(lists.map((list) => list.id));
   // An item whose earlier move still waits for the service is not copied a second time.
@@ -78,7 +78,7 @@ async function mergeVault(kernel: CoreKernel, context: UnlockedContext, keeperId
     } else {
       const parentTarget = parent ? await mapList(parent) : null;
       const twin = client.folders.find(
-        (folder) => folder.vaultId === keeperId && isList(folder) && folder.parentId === parentTarget && folder.name === list.name,
+        (folder) => folder.vaultId === keeperId && isReadableList(folder) && folder.parentId === parentTarget && folder.name === list.name,
       );
       target = twin
         ? twin.id

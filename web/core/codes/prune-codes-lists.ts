@@ -1,6 +1,7 @@
 // After a merge of "Codes" vaults: lists left empty are deleted. A list counts as empty only when
 // nothing at all lies below it: no item record (readable or not, cached or waiting in the outbox)
 // and no file folder or unreadable folder. The other vaults themselves always stay.
+import { isReadableList } from "../passwords/lists";
 import type { OpenFolder, VaultClient } from "../../vault";
 
 const MAX_ROUNDS = 20;
@@ -14,7 +15,6 @@ interface Tree {
   byId: Map<string, OpenFolder>;
 }
 
-const isList = (folder: OpenFolder): boolean => folder.error === undefined && folder.kind !== "folder";
 
 function treeOf(client: Pick<VaultClient, "folders" | "items">): Tree {
   const folders = client.folders;
@@ -35,8 +35,8 @@ function treeOf(client: Pick<VaultClient, "folders" | "items">): Tree {
     }
   };
   for (const item of client.items()) markUp(item.folderId);
-  for (const folder of folders) if (!isList(folder)) markUp(folder.id);
-  return { lists: folders.filter(isList), children, inUse, byId };
+  for (const folder of folders) if (!isReadableList(folder)) markUp(folder.id);
+  return { lists: folders.filter(isReadableList), children, inUse, byId };
 }
 
 function pathKey(tree: Tree, folder: OpenFolder): string {

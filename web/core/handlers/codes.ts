@@ -12,7 +12,7 @@ import type { CoreMessage } from "../message";
 import { pickList } from "../passwords/lists";
 import { lookUpItem, type FoundItem } from "../passwords/look-up-item";
 import { ensureOpen } from "../session/ensure-open";
-import { persistUnits } from "../session/persist-units";
+import { openTouched } from "../session/open-touched";
 import type { UnlockedContext } from "../unlocked-context";
 
 export interface CodeRow {
@@ -43,11 +43,6 @@ export interface AuthReadAnswer {
 
 const NAME_LIMIT = 200;
 
-async function openTouched(kernel: CoreKernel): Promise<UnlockedContext> {
-  const context = await ensureOpen(kernel);
-  await persistUnits(kernel);
-  return context;
-}
 
 const totpOf = (value: AnyItemValue): string | undefined => {
   const totp = (value as { totp?: unknown }).totp;

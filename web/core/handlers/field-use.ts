@@ -11,7 +11,7 @@ import type { HandlerGroup } from "../handler-group";
 import type { CoreKernel } from "../kernel";
 import type { CoreMessage } from "../message";
 import { ensureOpen } from "../session/ensure-open";
-import { persistUnits } from "../session/persist-units";
+import { openTouched } from "../session/open-touched";
 
 export interface SendTarget {
   id: string;
@@ -21,11 +21,6 @@ export interface SendTarget {
 
 const UNNAMED_DEVICE = "Unnamed device";
 
-async function openTouched(kernel: CoreKernel) {
-  const context = await ensureOpen(kernel);
-  await persistUnits(kernel);
-  return context;
-}
 
 async function copy(kernel: CoreKernel, message: CoreMessage): Promise<{ clearsIn: number }> {
   const context = await openTouched(kernel);

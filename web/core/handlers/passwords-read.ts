@@ -11,7 +11,7 @@ import { browseFolder, folderPaths, itemDetail, type BrowseFolder, type ItemDeta
 import { sharedFolderTest } from "../passwords/shared-folders";
 import { sortedRows } from "../passwords/sorted-rows";
 import { ensureOpen } from "../session/ensure-open";
-import { persistUnits } from "../session/persist-units";
+import { openTouched } from "../session/open-touched";
 import { readStatus, type CoreStatus } from "../status";
 import type { OpenFolder } from "../../vault";
 
@@ -29,11 +29,6 @@ export interface ListAnswer {
   online: boolean;
 }
 
-async function openTouched(kernel: CoreKernel) {
-  const context = await ensureOpen(kernel);
-  await persistUnits(kernel);
-  return context;
-}
 
 async function browse(kernel: CoreKernel): Promise<BrowseAnswer> {
   const { client } = await openTouched(kernel);

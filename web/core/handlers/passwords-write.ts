@@ -8,18 +8,12 @@ import type { CoreMessage } from "../message";
 import { defaultList, defaultLists, ensurePasswordsList, pickList, type ListEntry } from "../passwords/lists";
 import { lookUpItem } from "../passwords/look-up-item";
 import { moveItem } from "../passwords/move-item";
-import { ensureOpen } from "../session/ensure-open";
-import { persistUnits } from "../session/persist-units";
+import { openTouched } from "../session/open-touched";
 import type { UnlockedContext } from "../unlocked-context";
 
 const textArg = (value: unknown): string => (typeof value === "string" ? value : "");
 const idArg = (value: unknown): string | undefined => (typeof value === "string" && value !== "" ? value : undefined);
 
-async function openTouched(kernel: CoreKernel): Promise<UnlockedContext> {
-  const context = await ensureOpen(kernel);
-  await persistUnits(kernel);
-  return context;
-}
 
 async function folderCreate(kernel: CoreKernel, message: CoreMessage): Promise<{ id: string; folders: ListEntry[] }> {
   const context = await openTouched(kernel);

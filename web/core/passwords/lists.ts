@@ -35,9 +35,14 @@ export function defaultList(client: Pick<VaultClient, "vaults" | "folders">): Op
   );
 }
 
+/** A readable list (not a file folder). */
+export function isReadableList(folder: OpenFolder): boolean {
+  return folder.error === undefined && folder.kind !== "folder";
+}
+
 /** A folder items may be written into: writable, readable and a list rather than a file folder. */
 export function isWritableList(folder: OpenFolder): boolean {
-  return folder.access === "write" && folder.error === undefined && folder.kind !== "folder";
+  return folder.access === "write" && isReadableList(folder);
 }
 
 export function defaultLists(context: Pick<UnlockedContext, "client">): ListEntry[] {
