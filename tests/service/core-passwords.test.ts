@@ -104,6 +104,14 @@ describe("item detail", () => {
     expect(detail).toMatchObject(rest);
     if (fields) expect(detail.fields.map((field) => field.field)).toEqual(fields);
   });
+
+  it("marks which copyable fields are secret", async () => {
+    const seeded = await seededCore(scenario.service);
+    expect((await answerOf<{ fields: unknown[] }>(seeded.core, { type: "item", id: seeded.items.gmail })).fields).toEqual([
+      { field: "username", label: "Username", secret: false },
+      { field: "password", label: "Password", secret: true },
+    ]);
+  });
 });
 
 describe("lists", () => {

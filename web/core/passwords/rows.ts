@@ -1,6 +1,6 @@
 // The shapes the passwords handlers answer: item rows, the item detail and the folders of `browse`.
 // The folder facts a row needs (path, shared) are worked out once per answer, not once per item.
-import { copyableFields, folderPath, isCurrent, isNewer, itemUris, type AnyItemValue, type CopyableField } from "../../items";
+import { copyableFields, folderPath, isCurrent, isNewer, itemUris, type AnyItemValue } from "../../items";
 import type { OpenFolder, VaultClient, VaultItem } from "../../vault";
 import { sharedFolderTest } from "./shared-folders";
 
@@ -26,7 +26,7 @@ export interface ItemDetail {
   uris: string[];
   totp: boolean;
   notes: string;
-  fields: CopyableField[];
+  fields: { field: string; label: string; secret: boolean }[];
   passkeys: { rpId: string; userName: string; createdAt: string }[];
   shared: boolean;
   folderId: string;
@@ -104,7 +104,7 @@ export function itemDetail(
     uris: itemUris(value).map((rule) => rule.uri),
     totp: isCurrent(value) && value.totp !== undefined,
     notes: fieldOf(value, "notes"),
-    fields: copyableFields(value, { fillOnly }),
+    fields: copyableFields(value, { fillOnly }).map(({ field, label, secret }) => ({ field, label, secret: secret === true })),
     passkeys: passkeys.map(({ rpId, userName, createdAt }) => ({ rpId, userName, createdAt })),
     shared: sharedFolderTest(client)(item.folderId),
     folderId: item.folderId,
