@@ -4,7 +4,7 @@
 // web-view data), each created with mode 0700 when missing.
 #include <filesystem>
 
-#include "lib/result.hpp"
+#include "base/result.hpp"
 #include "platform/environment.hpp"
 
 namespace corvanith::platform {

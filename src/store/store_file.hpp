@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "lib/json_text.hpp"
-#include "lib/result.hpp"
+#include "base/json_text.hpp"
+#include "base/result.hpp"
 #include "store/store.hpp"
 
 namespace corvanith::store {

@@ -17,9 +17,9 @@
 #include <filesystem>
 
 #include "../native/support/native_bridge_support.hpp"
-#include "native/registration.hpp"
-#include "native/relay.hpp"
-#include "native/socket_server.hpp"
+#include "browser_bridge/registration.hpp"
+#include "browser_bridge/relay.hpp"
+#include "browser_bridge/socket_server.hpp"
 
 using namespace bridge_test;
 
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
   const std::string user = unique_user("bench");
   auto waiting = std::make_shared<corvanith::native::Waiting>();
   auto window = std::make_shared<FakeMainWindow>(waiting, FakeMainWindow::echo);
-  if (auto started = corvanith::native::start_native_pipe_server(window, waiting, env_for(user)); !started) {
+  if (auto started = corvanith::native::start_socket_server(window, waiting, env_for(user)); !started) {
     std::fprintf(stderr, "server: %s\n", started.error().c_str());
     return 1;
   }

@@ -15,19 +15,19 @@
 #include <thread>
 #include <vector>
 
-#include "lib/json_text.hpp"
-#include "native/event_sink.hpp"
-#include "native/native_answer.hpp"
-#include "native/socket_name.hpp"
-#include "native/unique_fd.hpp"
-#include "native/wait_clock.hpp"
-#include "native/waiting.hpp"
+#include "base/json_text.hpp"
+#include "browser_bridge/event_sink.hpp"
+#include "browser_bridge/native_answer.hpp"
+#include "browser_bridge/socket_name.hpp"
+#include "browser_bridge/wait_clock.hpp"
+#include "browser_bridge/waiting.hpp"
 #include "platform/environment.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace bridge_test {
 
 using corvanith::Json;
-using corvanith::native::UniqueFd;
+using corvanith::platform::UniqueFd;
 using namespace std::chrono_literals;
 
 // A user part no other test process on the machine uses, so each server gets its own name.
@@ -150,7 +150,7 @@ class FakeClock final : public corvanith::native::WaitClock {
 };
 
 inline UniqueFd connect_to(const std::string& user) {
-  const auto name = corvanith::native::pipe_name(env_for(user));
+  const auto name = corvanith::native::socket_name(env_for(user));
   if (!name) return UniqueFd();
   UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   const auto address = corvanith::native::abstract_address(name.value());

@@ -8,9 +8,9 @@
 
 #include <thread>
 
-#include "native/protocol.hpp"
-#include "native/relay.hpp"
-#include "native/socket_server.hpp"
+#include "browser_bridge/protocol.hpp"
+#include "browser_bridge/relay.hpp"
+#include "browser_bridge/socket_server.hpp"
 #include "support/native_bridge_support.hpp"
 
 namespace {
@@ -85,7 +85,7 @@ struct App {
   std::shared_ptr<FakeMainWindow> window;
   explicit App(const std::string& label)
       : user(unique_user(label)), window(std::make_shared<FakeMainWindow>(waiting, FakeMainWindow::echo)) {
-    const auto started = corvanith::native::start_native_pipe_server(window, waiting, env_for(user));
+    const auto started = corvanith::native::start_socket_server(window, waiting, env_for(user));
     EXPECT_TRUE(started) << started.error();
   }
 };
@@ -156,7 +156,7 @@ TEST(NativeRelayProgram, NoStandardOutputAtAllGivesStatusZero) {
 class RawServer {
  public:
   RawServer(const std::string& user, std::function<void(int)> serve) {
-    const auto name = corvanith::native::pipe_name(env_for(user));
+    const auto name = corvanith::native::socket_name(env_for(user));
     listener_ = UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     const auto address = corvanith::native::abstract_address(name.value());
     EXPECT_EQ(::bind(listener_.get(), reinterpret_cast<const sockaddr*>(&address.address), address.length), 0);
@@ -232,7 +232,7 @@ TEST(NativeRelay, ServerOfAnotherUserGetsNothing) {
 TEST(NativeRelay, RogueServerOfAnotherUserGetsNoMessage) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to listen as another user";
   const std::string user = unique_user("rogue-process");
-  const auto name = corvanith::native::pipe_name(env_for(user));
+  const auto name = corvanith::native::socket_name(env_for(user));
   const auto address = corvanith::native::abstract_address(name.value());
   int report[2];
   ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);

@@ -9,14 +9,14 @@
 #include <cerrno>
 #include <thread>
 
-#include "native/socket_server.hpp"
+#include "browser_bridge/socket_server.hpp"
 #include "support/native_bridge_support.hpp"
 
 namespace {
 
 using namespace bridge_test;
 using corvanith::native::NativeServerOptions;
-using corvanith::native::start_native_pipe_server;
+using corvanith::native::start_socket_server;
 using corvanith::native::Waiting;
 
 struct Server {
@@ -27,7 +27,7 @@ struct Server {
   explicit Server(const std::string& label, FakeMainWindow::AnswerFor answer = FakeMainWindow::echo,
                   NativeServerOptions options = {})
       : user(unique_user(label)), window(std::make_shared<FakeMainWindow>(waiting, std::move(answer))) {
-    const auto started = start_native_pipe_server(window, waiting, env_for(user), std::move(options));
+    const auto started = start_socket_server(window, waiting, env_for(user), std::move(options));
     EXPECT_TRUE(started) << started.error();
   }
   std::string request(const std::string& line) const {
@@ -94,15 +94,15 @@ TEST(NativeServer, SilentClientIsGivenUpAfterTheTimeout) {
 TEST(NativeServer, NameAlreadyTakenIsAnError) {
   Server first("taken");
   auto waiting = std::make_shared<Waiting>();
-  const auto second = start_native_pipe_server(std::make_shared<FakeMainWindow>(waiting), waiting, env_for(first.user));
+  const auto second = start_socket_server(std::make_shared<FakeMainWindow>(waiting), waiting, env_for(first.user));
   ASSERT_FALSE(second);
   EXPECT_EQ(second.error(), "Address already in use (os error 98)");
   EXPECT_EQ(first.request("{}\n"), "{\"echo\":{}}\n");
 }
 
-TEST(NativeServer, PipeNameFailureIsTheStartError) {
+TEST(NativeServer, SocketNameFailureIsTheStartError) {
   auto waiting = std::make_shared<Waiting>();
-  const auto started = start_native_pipe_server(std::make_shared<FakeMainWindow>(waiting), waiting,
+  const auto started = start_socket_server(std::make_shared<FakeMainWindow>(waiting), waiting,
                                                 env_for(std::string(200, 'u')));
   ASSERT_FALSE(started);
   EXPECT_NE(started.error().find("invalid socket name"), std::string::npos);
@@ -111,7 +111,7 @@ TEST(NativeServer, PipeNameFailureIsTheStartError) {
 TEST(NativeServer, PeerOfAnotherUserIsClosedWithoutARead) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
   Server server("stranger");
-  const auto name = corvanith::native::pipe_name(env_for(server.user));
+  const auto name = corvanith::native::socket_name(env_for(server.user));
   ASSERT_TRUE(name);
   const auto address = corvanith::native::abstract_address(name.value());
   const pid_t child = ::fork();

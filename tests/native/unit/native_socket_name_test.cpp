@@ -1,12 +1,12 @@
 // The socket's name from USER, USERNAME or "user", and the start's relay switch.
 #include <gtest/gtest.h>
 
-#include "lib/relay_switch.hpp"
-#include "native/socket_name.hpp"
+#include "app/relay_switch.hpp"
+#include "browser_bridge/socket_name.hpp"
 
 namespace {
 
-using corvanith::native::pipe_name;
+using corvanith::native::socket_name;
 using corvanith::platform::FixedEnvironment;
 
 TEST(NativeSocketName, UserPartSources) {
@@ -24,19 +24,19 @@ TEST(NativeSocketName, UserPartSources) {
       {"used unchanged", {{"USER", "Dom\\ain Ü sér 😀/x"}}, "corvanith-native-Dom\\ain Ü sér 😀/x"},
   };
   for (const auto& c : cases) {
-    const auto name = pipe_name(FixedEnvironment(c.env));
+    const auto name = socket_name(FixedEnvironment(c.env));
     ASSERT_TRUE(name) << c.name;
     EXPECT_EQ(name.value(), c.expected) << c.name;
   }
 }
 
 TEST(NativeSocketName, NamesThatCannotBeASocketAreErrors) {
-  const auto with_nul = pipe_name(FixedEnvironment({{"USER", std::string("ab\0c", 4)}}));
+  const auto with_nul = socket_name(FixedEnvironment({{"USER", std::string("ab\0c", 4)}}));
   ASSERT_FALSE(with_nul);
   EXPECT_EQ(with_nul.error(), "invalid socket name: invalid nul value found at position 19");
 
-  EXPECT_TRUE(pipe_name(FixedEnvironment({{"USER", std::string(90, 'u')}})));  // 107 bytes: fits
-  const auto too_long = pipe_name(FixedEnvironment({{"USER", std::string(91, 'u')}}));
+  EXPECT_TRUE(socket_name(FixedEnvironment({{"USER", std::string(90, 'u')}})));  // 107 bytes: fits
+  const auto too_long = socket_name(FixedEnvironment({{"USER", std::string(91, 'u')}}));
   ASSERT_FALSE(too_long);
   EXPECT_EQ(too_long.error(), "invalid socket name: 108 bytes, at most 107 fit");
 }

@@ -1,0 +1,33 @@
+#pragma once
+// The two native-messaging host manifests: "chrome-host.json" for Chrome, Chromium, Edge and Brave,
+// "firefox-host.json" for Firefox. Two-space indented JSON, members in byte order of their names,
+// no line break after the closing brace.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.hpp"
+#include "platform/environment.hpp"
+
+namespace corvanith::native {
+
+inline constexpr std::string_view chrome_manifest_file = "chrome-host.json";
+inline constexpr std::string_view firefox_manifest_file = "firefox-host.json";
+inline constexpr std::string_view manifest_description = "Corvanith desktop: unlocks the Corvanith extension";
+
+// The Chrome extension ids in CORVANITH_EXTENSION_IDS's text: split at commas, each piece trimmed
+// of Unicode white space, empty pieces dropped; nothing else is checked or changed. Text that is
+// not valid UTF-8 gives no ids.
+std::vector<std::string> extension_ids(std::string_view text);
+
+// The same, read from the environment (unset counts as empty).
+std::vector<std::string> extension_ids_from(const platform::Environment& env);
+
+// The manifests' bytes. A program path that is not valid UTF-8 cannot be written truthfully into
+// JSON, so it is refused rather than written lossily.
+Result<std::string> chrome_manifest(std::string_view host_name, std::string_view program_path,
+                                    const std::vector<std::string>& ids);
+Result<std::string> firefox_manifest(std::string_view host_name, std::string_view program_path,
+                                     std::string_view addon_id);
+
+}  // namespace corvanith::native
