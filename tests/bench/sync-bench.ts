@@ -6,9 +6,9 @@
 import { randomUUID } from "node:crypto";
 import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { encryptJson } from "../../web/crypto/encrypted-json";
-import { syncOnce } from "../../web/service/delta-sync";
-import { createEncryptedCache, type EncryptedCache } from "../../web/service/encrypted-cache";
-import { createRecordStore } from "../../web/service/record-store";
+import { syncOnce } from "../../web/vault/sync/delta-sync";
+import { createEncryptedCache, type EncryptedCache } from "../../web/vault/store/encrypted-cache";
+import { createRecordStore } from "../../web/vault/store/record-store";
 import { startStandIn } from "../service/standin/server";
 import { vaultData } from "../service/standin/vault-data";
 import { createFolder, createVault, signedIn, type KeyedRecord } from "../service/vault-scenario";

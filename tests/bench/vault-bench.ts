@@ -12,9 +12,9 @@
 import { randomUUID } from "node:crypto";
 import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { encryptJson } from "../../web/crypto/encrypted-json";
-import { createMemoryRecordStore } from "../../web/service/memory-record-store";
-import { createRecordStore, type RecordStore } from "../../web/service/record-store";
-import { createVaultClient, type VaultClient } from "../../web/service/vault-client";
+import { createMemoryRecordStore } from "../support/memory-record-store";
+import { createRecordStore, type RecordStore } from "../../web/vault/store/record-store";
+import { createVaultClient, type VaultClient } from "../../web/vault/client/vault-client";
 import { startStandIn } from "../service/standin/server";
 import { vaultData } from "../service/standin/vault-data";
 import { createFolder, createVault, signedIn, type SignedIn } from "../service/vault-scenario";

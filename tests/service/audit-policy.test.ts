@@ -4,9 +4,9 @@
 import { describe, expect, it } from "vitest";
 import { decryptJson, encryptJson } from "../../web/crypto/encrypted-json";
 import { signAuditBatch } from "../../web/crypto/device-keys";
-import { auditEvent, sendAuditEvents } from "../../web/service/audit";
-import { readTenantPin, resolvePolicy, tenantPinContext } from "../../web/service/tenant-pin";
-import { defaultPolicy } from "../../web/service/tenant-policy";
+import { auditEvent, sendAuditEvents } from "../../web/service/account/audit";
+import { readTenantPin, resolvePolicy, tenantPinContext } from "../../web/service/account/tenant-pin";
+import { defaultPolicy } from "../../web/service/account/tenant-policy";
 import { useStandIn } from "./harness";
 import { registeredDevice, type SignedInDevice } from "./signed-in";
 import { addAccount, type AccountFixture } from "./standin/fixture";

@@ -1,7 +1,7 @@
 // Phone sign-in, password-free sign-in and phone unlock against the stand-in, with a simulated phone
 // that approves (picking the number), denies, or lets a request expire.
 import { describe, expect, it } from "vitest";
-import { cookieSessionClient, plainClient } from "../../web/service/http-client";
+import { cookieSessionClient, plainClient } from "../../web/service/http/http-client";
 import {
   cancelPhoneSignIn,
   cancelPhoneUnlock,
@@ -10,7 +10,7 @@ import {
   startPhoneFreeSignIn,
   startPhoneSignIn,
   startPhoneUnlock,
-} from "../../web/service/phone";
+} from "../../web/service/auth/phone";
 import { useStandIn } from "./harness";
 import { createTestFetch } from "./node-fetch";
 import { registeredDevice } from "./signed-in";

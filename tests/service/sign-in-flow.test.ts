@@ -7,9 +7,9 @@ import { accountSignKeys, checkAccountSignKey } from "../../web/crypto/sign-keys
 import { certifyDevice, devicePublicKeys, newDeviceKeys } from "../../web/crypto/device-keys";
 import { deriveLoginKeys, openAccount, type AccountRecord } from "../../web/crypto/password-keys";
 import type { KdfParams } from "../../web/crypto/kdf-params";
-import { authenticatedClient, cookieSessionClient } from "../../web/service/http-client";
-import { createTokenHolders } from "../../web/service/token-holders";
-import type { TokenSet } from "../../web/service/token-set";
+import { authenticatedClient, cookieSessionClient } from "../../web/service/http/http-client";
+import { createTokenHolders } from "../../web/service/auth/token-holders";
+import type { TokenSet } from "../../web/service/auth/token-set";
 import { useStandIn } from "./harness";
 import { createTestFetch } from "./node-fetch";
 import { addAccount } from "./standin/fixture";

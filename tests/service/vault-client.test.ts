@@ -7,9 +7,9 @@ import { MIN_MEMLIMIT, MIN_OPSLIMIT, newKdfParams } from "../../web/crypto/kdf-p
 import { deriveFromPassword } from "../../web/crypto/password-keys";
 import { randomKey } from "../../web/crypto/random";
 import { wrapWithKey } from "../../web/crypto/wrapped-key";
-import { ApiError } from "../../web/service/api-error";
-import { createMemoryRecordStore } from "../../web/service/memory-record-store";
-import { createVaultClient, type VaultClient, type VaultClientOptions } from "../../web/service/vault-client";
+import { ApiError } from "../../web/service/http/api-error";
+import { createMemoryRecordStore } from "../support/memory-record-store";
+import { createVaultClient, type VaultClient, type VaultClientOptions } from "../../web/vault/client/vault-client";
 import { useStandIn } from "./harness";
 import { vaultData } from "./standin/vault-data";
 import {
