@@ -83,6 +83,15 @@ export class FileStore {
     vaultData(this.state).putFile({ id, folderId, keyVersion, size, chunkCount });
   }
 
+  /** Test method: what a damaged or hostile service would hand out for a committed file. */
+  tamper(fileId: string, change: { chunks?: Uint8Array[]; chunkCount?: number; size?: number; header?: string }): void {
+    const file = this.files.get(fileId)!;
+    if (change.chunks) file.chunks = change.chunks;
+    if (change.chunkCount !== undefined) file.chunkCount = change.chunkCount;
+    if (change.size !== undefined) file.size = change.size;
+    if (change.header !== undefined) file.header = change.header;
+  }
+
   delete(fileId: string): void {
     const file = this.files.get(fileId);
     if (!file) return;

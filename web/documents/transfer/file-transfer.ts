@@ -35,7 +35,7 @@ export async function uploadFile(http: HttpClient, folder: Pick<FolderRef, "id" 
   await http.post(`/api/folders/${encodeURIComponent(folder.id)}/files`, {
     id: fileId,
     wrappedFileKey,
-    header: toBase64Url(encryptor.header),
+    header: await toBase64Url(encryptor.header),
     keyVersion: folder.keyVersion,
     size: encryptedFileSize(size),
     chunkCount: count,

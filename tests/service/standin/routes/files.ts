@@ -119,8 +119,9 @@ export const fileRoutes: RouteModule = (state) => {
       handle: ({ params, caller }) => {
         const file = visibleFile(params.id, caller, false);
         if (!file.committed) fail(404, "not_found");
-        const index = chunkIndex(params.n, file.chunkCount);
-        return { status: 200, bytes: file.chunks[index]!, contentType: "application/octet-stream" };
+        const bytes = file.chunks[chunkIndex(params.n, file.chunkCount)];
+        if (!bytes) fail(404, "not_found");
+        return { status: 200, bytes, contentType: "application/octet-stream" };
       },
     },
     {
