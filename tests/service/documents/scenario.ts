@@ -88,6 +88,7 @@ export interface Harness {
   steps: string[];
   /** Makes ensureOpen fail as it does while the app is locked. */
   lock(): void;
+  unlock(): void;
   signOut(): Promise<void>;
 }
 
@@ -135,6 +136,9 @@ export function handlersFor(session: DocumentSession | null, now: () => number =
     steps,
     lock: () => {
       open = null;
+    },
+    unlock: () => {
+      open = session;
     },
     signOut: async () => {
       open = null;
