@@ -11,10 +11,9 @@
 // - a rebuild with everything already decrypted (what every change costs afterwards).
 import { randomUUID } from "node:crypto";
 import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
-import { encryptJson } from "../../web/crypto/encrypted-json";
+import { encryptJson } from "../../web/crypto";
 import { createMemoryRecordStore } from "../support/memory-record-store";
-import { createRecordStore, type RecordStore } from "../../web/vault/store/record-store";
-import { createVaultClient, type VaultClient } from "../../web/vault/client/vault-client";
+import { createRecordStore, type RecordStore, createVaultClient, type VaultClient } from "../../web/vault";
 import { startStandIn } from "../service/standin/server";
 import { vaultData } from "../service/standin/vault-data";
 import { createFolder, createVault, signedIn, type SignedIn } from "../service/vault-scenario";

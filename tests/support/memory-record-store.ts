@@ -1,6 +1,6 @@
 // A RecordStore held in memory, with the same key order and batch semantics as the IndexedDB one:
 // for tests of the layers above, and for looking at what lies "on disk".
-import { prefixEnd, type RecordStore, type RecordWrite } from "../../web/vault/store/record-store";
+import { prefixEnd, type RecordStore, type RecordWrite } from "../../web/vault";
 
 export interface MemoryRecordStore extends RecordStore {
   /** The raw stored values, as the database would hold them. */

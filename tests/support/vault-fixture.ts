@@ -1,12 +1,17 @@
 // Test fixtures: cache records of vaults, folders, direct shares and items, made with the client's own
 // cryptography, as a sync pull would have stored them. Used by the tests of the view and the client.
-import { encryptJson } from "../../web/crypto/encrypted-json";
-import { newFolderKeys, newVaultKey, type FolderKind } from "../../web/crypto/key-hierarchy";
-import { newBoxKeyPair, randomKey, type BoxKeyPair } from "../../web/crypto/random";
-import { sealTo } from "../../web/crypto/sealed-value";
-import { wrapWithKey } from "../../web/crypto/wrapped-key";
-import type { CacheWrite, EncryptedCache } from "../../web/vault/store/encrypted-cache";
-import { folderKey, itemKey, sharedKey, vaultKey } from "../../web/vault/store/record-keys";
+import {
+  encryptJson,
+  newFolderKeys,
+  newVaultKey,
+  type FolderKind,
+  newBoxKeyPair,
+  randomKey,
+  type BoxKeyPair,
+  sealTo,
+  wrapWithKey,
+} from "../../web/crypto";
+import { type CacheWrite, type EncryptedCache, folderKey, itemKey, sharedKey, vaultKey } from "../../web/vault";
 
 export interface TestAccount {
   vmk: Uint8Array;

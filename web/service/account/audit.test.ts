@@ -1,8 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { newDeviceKeys } from "../../crypto/device-keys";
-import { verifyFramed } from "../../crypto/framed";
-import { SIGN_PURPOSE } from "../../crypto/constants";
-import { encodeBase64Url } from "../../crypto/base64url";
+import { newDeviceKeys, verifyFramed, SIGN_PURPOSE, encodeBase64Url } from "../../crypto";
 import { auditEvent, auditFieldName, sendAuditEvents } from "./audit";
 
 describe("auditFieldName", () => {

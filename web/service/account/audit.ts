@@ -1,7 +1,7 @@
 // Audit events: a use of a stored secret (copied, typed, sent) reported to the service in a batch
 // signed by this device over the exact JSON text that is sent.
-import { signAuditBatch } from "../../crypto/device-keys";
-import { ownField } from "../../json/own-field";
+import { signAuditBatch } from "../../crypto";
+import { ownField } from "../../json";
 import { ApiError } from "../http/api-error";
 import type { ThisDevice } from "./clips";
 import type { HttpClient } from "../http/http-client";

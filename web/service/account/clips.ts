@@ -1,11 +1,7 @@
 // Device-to-device clips over the service: one field value sealed to the target device and signed
 // by the sender, relayed by the service, and opened on arrival only from a trusted, active sender.
-import { encodeBase64Url } from "../../crypto/base64url";
-import { openClip, sealClip } from "../../crypto/clips";
-import type { DeviceKeys } from "../../crypto/device-keys";
-import { CryptoError } from "../../crypto/errors";
-import { ownField } from "../../json/own-field";
-import { accountSignKeys } from "../../crypto/sign-keys";
+import { encodeBase64Url, openClip, sealClip, type DeviceKeys, CryptoError, accountSignKeys } from "../../crypto";
+import { ownField } from "../../json";
 import { ApiError } from "../http/api-error";
 import { isRevoked, type KnownDevice } from "./devices";
 import type { HttpClient } from "../http/http-client";

@@ -1,11 +1,20 @@
 // The account's devices: the account signing key set once, this device registered with a
 // certificate, and the device list with names decrypted and certificates checked against the key
 // derived from the vault master key (never against the key the service holds).
-import { encodeBase64Url } from "../../crypto/base64url";
-import { certifyDevice, devicePublicKeys, newDeviceKeys, verifyDeviceCertificate, type DeviceKeys } from "../../crypto/device-keys";
-import { decryptJson, encryptJson } from "../../crypto/encrypted-json";
-import { isJsonObject, ownField } from "../../json/own-field";
-import { accountSignKeys, checkAccountSignKey, type SignKeyPair } from "../../crypto/sign-keys";
+import {
+  encodeBase64Url,
+  certifyDevice,
+  devicePublicKeys,
+  newDeviceKeys,
+  verifyDeviceCertificate,
+  type DeviceKeys,
+  decryptJson,
+  encryptJson,
+  accountSignKeys,
+  checkAccountSignKey,
+  type SignKeyPair,
+} from "../../crypto";
+import { isJsonObject, ownField } from "../../json";
 import { ApiError } from "../http/api-error";
 import type { HttpClient } from "../http/http-client";
 

@@ -1,10 +1,8 @@
 // Organisation trust on first use: the organisation's key seen first is pinned, with the newest
 // accepted signed policy, in a record sealed under the vault master key and kept on the service.
 // A changed key, or a policy that is missing, older or badly signed, leaves the pinned one in force.
-import { decryptJson, encryptJson } from "../../crypto/encrypted-json";
-import { CryptoError } from "../../crypto/errors";
-import { isJsonObject, ownField } from "../../json/own-field";
-import { verifyPolicy, type SignedPolicy } from "../../crypto/policy";
+import { decryptJson, encryptJson, CryptoError, verifyPolicy, type SignedPolicy } from "../../crypto";
+import { isJsonObject, ownField } from "../../json";
 import { ApiError } from "../http/api-error";
 import type { HttpClient } from "../http/http-client";
 import { defaultPolicy, normalisePolicy, type TenantPolicy } from "./tenant-policy";

@@ -1,7 +1,7 @@
 // The organisation's policy as the client uses it: every field present, each value either within
 // its accepted range or replaced by the default (never clamped).
-import { ownField } from "../../json/own-field";
-import { characterClassNames, type CharacterClassName } from "../../items/generator/character-classes";
+import { ownField } from "../../json";
+import { characterClassNames, type CharacterClassName } from "../../items";
 
 /** The generator's character-class keys, in the order a policy lists them. */
 export const POLICY_CLASS_NAMES: readonly CharacterClassName[] = characterClassNames;

@@ -1,8 +1,6 @@
 // The phone requests' wire forms, with a recording client.
 import { describe, expect, it } from "vitest";
-import { decodeBase64Url } from "../../crypto/base64url";
-import { newBoxKeyPair } from "../../crypto/random";
-import { sealTo } from "../../crypto/sealed-value";
+import { decodeBase64Url, newBoxKeyPair, sealTo } from "../../crypto";
 import {
   cancelPhoneSignIn,
   cancelPhoneUnlock,

@@ -1,10 +1,8 @@
 // Requests that the user's phone approves: phone sign-in (instead of an authenticator code),
 // password-free sign-in and phone unlock (the phone seals the vault master key to a fresh request
 // key). Unlock requests go without bearer token or cookie: the device names itself in the body.
-import { encodeBase64Url } from "../../crypto/base64url";
-import { newBoxKeyPair, type BoxKeyPair } from "../../crypto/random";
-import { openSealed } from "../../crypto/sealed-value";
-import { ownField } from "../../json/own-field";
+import { encodeBase64Url, newBoxKeyPair, type BoxKeyPair, openSealed } from "../../crypto";
+import { ownField } from "../../json";
 import { ApiError } from "../http/api-error";
 import type { HttpClient } from "../http/http-client";
 

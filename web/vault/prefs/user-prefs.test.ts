@@ -1,8 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { decryptJson, encryptJson } from "../../crypto/encrypted-json";
-import { randomKey } from "../../crypto/random";
-import { ApiError } from "../../service/http/api-error";
-import type { HttpClient } from "../../service/http/http-client";
+import { decryptJson, encryptJson, randomKey } from "../../crypto";
+import { ApiError, type HttpClient } from "../../service";
 import { loadSealedPrefs, normalisePrefs, prefsUnreadable, saveSealedPrefs } from "./user-prefs";
 
 describe("normalisePrefs", () => {

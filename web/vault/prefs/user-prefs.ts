@@ -1,8 +1,8 @@
 // Sealed user preferences: per-unit idle minutes and open-on-unlock choices, unit pictures and the
 // browser extension's per-site fill choices, kept on the service as one EncryptedJson under the
 // vault master key. The normaliser is the one gate every value passes, from the service or a screen.
-import { decryptJson, encryptJson } from "../../crypto/encrypted-json";
-import type { HttpClient } from "../../service/http/http-client";
+import { decryptJson, encryptJson } from "../../crypto";
+import type { HttpClient } from "../../service";
 
 export interface UnitPrefs {
   lockMinutes: number;

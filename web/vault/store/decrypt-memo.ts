@@ -4,7 +4,7 @@
 // and slot (the place the text belongs to, such as an item id), and reused while the text in that
 // slot stays the same. Keys come out of the memo as the same objects each time, so the outcomes
 // they own are found again, and a new key (a rotated folder key) starts with nothing.
-import { CryptoError } from "../../crypto/errors";
+import { CryptoError } from "../../crypto";
 
 export interface DecryptMemo {
   /** The outcome of `work` for this owner, slot and text: computed once, then shared. */

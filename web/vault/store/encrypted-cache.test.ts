@@ -1,6 +1,6 @@
 import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { describe, expect, it } from "vitest";
-import { randomKey } from "../../crypto/random";
+import { randomKey } from "../../crypto";
 import { createEncryptedCache } from "./encrypted-cache";
 import { createMemoryRecordStore } from "../../../tests/support/memory-record-store";
 import { createRecordStore } from "./record-store";

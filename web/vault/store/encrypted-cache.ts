@@ -1,7 +1,6 @@
 // EncryptedCache: the record store seen through a random cache key. Every value lies on disk only as
 // EncryptedJson bound to its record key; the cache key itself lies wrapped under the vault master key.
-import { CryptoError } from "../../crypto/errors";
-import { decryptCacheRecord, encryptCacheRecord, newCacheKey, openCacheKey } from "../../crypto/key-hierarchy";
+import { CryptoError, decryptCacheRecord, encryptCacheRecord, newCacheKey, openCacheKey } from "../../crypto";
 import { deepFreeze } from "./deep-freeze";
 import { CACHE_KEY_RECORD, CURSOR_RECORD } from "./record-keys";
 import { prefixEnd, type RecordStore, type RecordWrite } from "./record-store";

@@ -1,9 +1,8 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { randomKey } from "../../crypto/random";
-import { ApiError } from "../../service/http/api-error";
+import { randomKey } from "../../crypto";
+import { ApiError, type HttpClient } from "../../service";
 import { applySyncDelta, syncOnce } from "./delta-sync";
 import { createEncryptedCache, type EncryptedCache } from "../store/encrypted-cache";
-import type { HttpClient } from "../../service/http/http-client";
 import { createMemoryRecordStore, type MemoryRecordStore } from "../../../tests/support/memory-record-store";
 import type { SyncDelta } from "./sync-records";
 

@@ -2,9 +2,8 @@
 // as one batch (tombstones, delivered records, then the new cursor), so a pass lands whole or not at
 // all. Nothing is decrypted here but the cached folder, item and file records that a withdrawal may
 // take with it, and the outbox is never touched.
-import { ApiError } from "../../service/http/api-error";
+import { ApiError, type HttpClient } from "../../service";
 import type { CacheWrite, EncryptedCache } from "../store/encrypted-cache";
-import type { HttpClient } from "../../service/http/http-client";
 import {
   CURSOR_RECORD,
   FILE_PREFIX,

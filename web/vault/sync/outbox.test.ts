@@ -1,8 +1,7 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { randomKey } from "../../crypto/random";
-import { ApiError } from "../../service/http/api-error";
+import { randomKey } from "../../crypto";
+import { ApiError, type HttpClient } from "../../service";
 import { createEncryptedCache, type EncryptedCache } from "../store/encrypted-cache";
-import type { HttpClient } from "../../service/http/http-client";
 import { createMemoryRecordStore } from "../../../tests/support/memory-record-store";
 import { listOutbox, outboxInFlight, pushOutbox, queueChange, type OutboxChange, type PushOptions } from "./outbox";
 

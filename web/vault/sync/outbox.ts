@@ -5,16 +5,11 @@
 // Every change to the outbox (queuing, and settling an entry after it was sent) runs one at a time per
 // cache, so two changes queued at once cannot take the same sequence number or undo each other's
 // merge.
-import { CryptoError } from "../../crypto/errors";
-import { decryptJson, encryptJson } from "../../crypto/encrypted-json";
-import { isJsonObject, ownField } from "../../json/own-field";
-import { conflictCopy } from "../../items/model/conflict-copy";
-import { normaliseItem } from "../../items/model/normalise";
-import { sameItem } from "../../items/model/same-item";
-import type { AnyItemValue } from "../../items/model/item-value";
-import { ApiError, isApiError } from "../../service/http/api-error";
+import { CryptoError, decryptJson, encryptJson } from "../../crypto";
+import { isJsonObject, ownField } from "../../json";
+import { conflictCopy, normaliseItem, sameItem, type AnyItemValue } from "../../items";
+import { ApiError, isApiError, type HttpClient } from "../../service";
 import type { CacheWrite, EncryptedCache } from "../store/encrypted-cache";
-import type { HttpClient } from "../../service/http/http-client";
 import { OUTBOX_PREFIX, itemKey, outboxKey, outboxSequence } from "../store/record-keys";
 
 export interface OutboxPut {

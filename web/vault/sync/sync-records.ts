@@ -1,9 +1,6 @@
 // What a sync pull delivers. Records are stored whole, with every field the service sends; these
 // types name only the fields the client reads.
-import type { EncryptedJson } from "../../crypto/encrypted-json";
-import type { KdfParams } from "../../crypto/kdf-params";
-import type { SealedValue } from "../../crypto/sealed-value";
-import type { WrappedKey } from "../../crypto/wrapped-key";
+import type { EncryptedJson, KdfParams, SealedValue, WrappedKey } from "../../crypto";
 
 export interface VaultRecord {
   id: string;

@@ -1,7 +1,7 @@
 // Unit locks: which units (vaults, and the pseudo-unit "shared") are open while the account is
 // unlocked, which open at unlock or when they first appear, when an idle unit closes, whether a proof
 // opens one, and the rule that five wrong proofs in a row close everything.
-import { sodiumReady } from "../../crypto/sodium";
+import { sodiumReady } from "../../crypto";
 import { normalisePrefs, validLockMinutes, type UnitPrefs, type UserPrefs } from "../prefs/user-prefs";
 
 export const DEFAULT_LOCK_MINUTES = 15;

@@ -2,8 +2,7 @@
 // the address of one of its site rules. The lower-cased text of a value is made once and kept with
 // the value while the value cannot change (the view's values are frozen), so a keystroke costs a
 // scan of kept texts, not a rebuild of them.
-import { itemUris } from "../../items/model/migrate";
-import type { AnyItemValue } from "../../items/model/item-value";
+import { itemUris, type AnyItemValue } from "../../items";
 import type { VaultItem } from "./vault-view";
 
 const kept = new WeakMap<AnyItemValue, string>();

@@ -1,6 +1,5 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { encryptJson } from "../../crypto/encrypted-json";
-import { newFolderKeys } from "../../crypto/key-hierarchy";
+import { encryptJson, newFolderKeys } from "../../crypto";
 import { createDecryptMemo } from "../store/decrypt-memo";
 import { createEncryptedCache, type EncryptedCache } from "../store/encrypted-cache";
 import { createMemoryRecordStore, type MemoryRecordStore } from "../../../tests/support/memory-record-store";

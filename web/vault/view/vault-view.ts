@@ -2,11 +2,10 @@
 // items with their values, built in full from the encrypted cache for a set of open units. Closed
 // units give their names but no keys, folders or items. Nothing fails as a whole: a record that
 // cannot be read becomes an entry marked "unreadable", so it can be shown and skipped.
-import { decryptJson } from "../../crypto/encrypted-json";
-import { isJsonObject, ownField } from "../../json/own-field";
-import type { BoxKeyPair } from "../../crypto/random";
-import { openSealed } from "../../crypto/sealed-value";
 import {
+  decryptJson,
+  type BoxKeyPair,
+  openSealed,
   decryptName,
   openFolderRecord,
   openSharedKey,
@@ -14,9 +13,9 @@ import {
   validKeep,
   type FolderKind,
   type FolderRecordKeys,
-} from "../../crypto/key-hierarchy";
-import { normaliseItem } from "../../items/model/normalise";
-import type { AnyItemValue } from "../../items/model/item-value";
+} from "../../crypto";
+import { isJsonObject, ownField } from "../../json";
+import { normaliseItem, type AnyItemValue } from "../../items";
 import { deepFreeze } from "../store/deep-freeze";
 import { NO_MEMO, type DecryptMemo } from "../store/decrypt-memo";
 import type { EncryptedCache } from "../store/encrypted-cache";

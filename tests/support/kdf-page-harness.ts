@@ -22,7 +22,7 @@ export interface KdfHarness {
 }
 
 /** `cryptoDir`: the folder of these modules (pass it when running from a bundle). */
-export async function startKdfHarness(cryptoDir = join(import.meta.dirname, "..")): Promise<KdfHarness> {
+export async function startKdfHarness(cryptoDir = join(import.meta.dirname, "..", "..", "web", "crypto")): Promise<KdfHarness> {
   const crypto = cryptoDir;
   const dir = mkdtempSync(join(tmpdir(), "kdf-harness-"));
   writeFileSync(
