@@ -178,19 +178,38 @@ class RawServer {
   std::thread thread_;
 };
 
+// Socket pairs standing for the browser's streams: the browser writes `browser_in`, the relay
+// reads `relay_in` and writes `relay_out`, the browser reads `browser_out`.
+struct BrowserStreams {
+  UniqueFd browser_in, relay_in, browser_out, relay_out;
+  BrowserStreams() {
+    int in[2] = {-1, -1};
+    int out[2] = {-1, -1};
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in), 0);
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, out), 0);
+    browser_in.reset(in[0]);
+    relay_in.reset(in[1]);
+    browser_out.reset(out[0]);
+    relay_out.reset(out[1]);
+  }
+  int relay(const corvanith::platform::Environment& env, RelayOptions options = {}) {
+    return relay_native_message(relay_in.get(), relay_out.get(), env, options);
+  }
+  // What the relay wrote back, once it is done.
+  std::string reply() {
+    relay_out.reset();
+    return read_to_end(browser_out.get());
+  }
+};
+
 // The relay function on a socket pair standing for the browser's streams.
 Outcome relay_in_process(const std::string& runtime, const std::string& input, RelayOptions options = {}) {
-  int in[2];
-  int out[2];
-  EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in), 0);
-  EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, out), 0);
-  UniqueFd browser_in(in[0]), relay_in(in[1]), browser_out(out[0]), relay_out(out[1]);
-  send_all(browser_in.get(), input);
-  ::shutdown(browser_in.get(), SHUT_WR);
+  BrowserStreams streams;
+  send_all(streams.browser_in.get(), input);
+  ::shutdown(streams.browser_in.get(), SHUT_WR);
   Outcome run;
-  run.status = relay_native_message(relay_in.get(), relay_out.get(), env_for(runtime), options);
-  relay_out.reset();
-  run.out = read_to_end(browser_out.get());
+  run.status = streams.relay(env_for(runtime), options);
+  run.out = streams.reply();
   return run;
 }
 
@@ -207,50 +226,38 @@ TEST(NativeRelay, RestOfAFrameMustComeWithinTheDeadline) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    int in[2];
-    int out[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in), 0);
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, out), 0);
-    UniqueFd browser_in(in[0]), relay_in(in[1]), browser_out(out[0]), relay_out(out[1]);
+    BrowserStreams streams;
     RelayOptions options;
     options.frame_deadline = 300ms;
     std::thread browser([&] {
       for (const auto& piece : c.pieces) {
-        send_all(browser_in.get(), piece);
+        send_all(streams.browser_in.get(), piece);
         std::this_thread::sleep_for(120ms);
       }
     });
     const auto started = std::chrono::steady_clock::now();
-    const int status = relay_native_message(relay_in.get(), relay_out.get(), env_for(fresh_runtime("held-open")), options);
+    const int status = streams.relay(env_for(fresh_runtime("held-open")), options);
     const auto took = std::chrono::steady_clock::now() - started;
     browser.join();
     EXPECT_EQ(status, 1);
     EXPECT_GE(took, 300ms);
     EXPECT_LT(took, 3s);
-    relay_out.reset();
-    EXPECT_EQ(read_to_end(browser_out.get()), "");  // nothing written back
+    EXPECT_EQ(streams.reply(), "");  // nothing written back
   }
 }
 
 TEST(NativeRelay, NoDeadlineBeforeTheFirstByte) {
-  int in[2];
-  int out[2];
-  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in), 0);
-  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, out), 0);
-  UniqueFd browser_in(in[0]), relay_in(in[1]), browser_out(out[0]), relay_out(out[1]);
+  BrowserStreams streams;
   RelayOptions options;
   options.frame_deadline = 100ms;
   std::atomic<int> status{-1};
-  std::thread relay([&] {
-    status = relay_native_message(relay_in.get(), relay_out.get(), env_for(fresh_runtime("idle")), options);
-  });
+  std::thread relay([&] { status = streams.relay(env_for(fresh_runtime("idle")), options); });
   std::this_thread::sleep_for(400ms);
   EXPECT_EQ(status, -1);  // still waiting for a message to begin
-  send_all(browser_in.get(), frame("{}"));  // then a whole frame at once: no app, so "closed"
+  send_all(streams.browser_in.get(), frame("{}"));  // then a whole frame at once: no app, so "closed"
   relay.join();
   EXPECT_EQ(status, 0);
-  relay_out.reset();
-  EXPECT_EQ(read_to_end(browser_out.get()), frame(closed_body));
+  EXPECT_EQ(streams.reply(), frame(closed_body));
 }
 
 TEST(NativeRelay, AnswerLines) {
@@ -319,16 +326,10 @@ TEST(NativeRelay, RogueServerOfAnotherUserGetsNoMessage) {
   ::close(report[1]);
   char ready = 0;
   ASSERT_EQ(::read(report[0], &ready, 1), 1);
-  const corvanith::platform::FixedEnvironment no_runtime;
-  int in[2];
-  int out[2];
-  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in), 0);
-  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, out), 0);
-  UniqueFd browser_in(in[0]), relay_in(in[1]), browser_out(out[0]), relay_out(out[1]);
-  send_all(browser_in.get(), frame("{}"));
-  EXPECT_EQ(relay_native_message(relay_in.get(), relay_out.get(), no_runtime, options), 0);
-  relay_out.reset();
-  EXPECT_EQ(read_to_end(browser_out.get()), frame(closed_body));
+  BrowserStreams streams;
+  send_all(streams.browser_in.get(), frame("{}"));
+  EXPECT_EQ(streams.relay(corvanith::platform::FixedEnvironment(), options), 0);
+  EXPECT_EQ(streams.reply(), frame(closed_body));
   char received = -1;
   ASSERT_EQ(::read(report[0], &received, 1), 1);
   EXPECT_EQ(received, 0);
