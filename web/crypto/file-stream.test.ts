@@ -109,4 +109,17 @@ describe("file stream", () => {
     expect(await failure(() => decryptor.pull(flip(chunks[0]!, 5)))).toEqual(CHUNK_FAILED);
     expect(await failure(() => decryptor.finish())).toEqual(TRUNCATED);
   });
+
+  // A file key arrives unwrapped from records another member may have written.
+  const KEY_LENGTH = { code: "BAD_INPUT", message: "File key must be 32 bytes" };
+  it.each<[string, unknown]>([
+    ["an empty key", new Uint8Array(0)],
+    ["a 31-byte key", new Uint8Array(31)],
+    ["a 33-byte key", new Uint8Array(33)],
+    ["a key as text", "k".repeat(32)],
+    ["a key as a plain list of 32 numbers", Array.from({ length: 32 }, () => 0)],
+  ])("refuses %s on both sides as BAD_INPUT", async (_why, key) => {
+    expect(await failure(() => fileEncryptor(key as Uint8Array))).toEqual(KEY_LENGTH);
+    expect(await failure(() => fileDecryptor(new Uint8Array(24), key as Uint8Array))).toEqual(KEY_LENGTH);
+  });
 });

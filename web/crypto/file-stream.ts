@@ -7,6 +7,14 @@ export const CHUNK_SIZE = 4_194_304;
 /** Each encrypted chunk is its plaintext plus one tag byte and a 16-byte authenticator. */
 export const CHUNK_OVERHEAD = 17;
 export const HEADER_BYTES = 24;
+export const FILE_KEY_BYTES = 32;
+
+/** libsodium answers a key of another length with a bare TypeError; callers branch on codes. */
+function checkFileKey(fileKey: unknown): void {
+  if (!(fileKey instanceof Uint8Array) || fileKey.length !== FILE_KEY_BYTES) {
+    throw new CryptoError("BAD_INPUT", CRYPTO_MESSAGES.fileKeyLength);
+  }
+}
 
 export interface FileEncryptor {
   readonly header: Uint8Array;
@@ -28,6 +36,7 @@ export function encryptedFileSize(size: number): number {
 }
 
 export async function fileEncryptor(fileKey: Uint8Array): Promise<FileEncryptor> {
+  checkFileKey(fileKey);
   const sodium = await sodiumReady();
   const { state, header } = sodium.crypto_secretstream_xchacha20poly1305_init_push(fileKey);
   let finished = false;
@@ -46,6 +55,7 @@ export async function fileEncryptor(fileKey: Uint8Array): Promise<FileEncryptor>
 }
 
 export async function fileDecryptor(header: Uint8Array, fileKey: Uint8Array): Promise<FileDecryptor> {
+  checkFileKey(fileKey);
   const sodium = await sodiumReady();
   if (!(header instanceof Uint8Array) || header.length !== HEADER_BYTES) {
     throw new CryptoError("DECRYPT_FAILED", CRYPTO_MESSAGES.fileHeaderInvalid);
