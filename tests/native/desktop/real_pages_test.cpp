@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "shell/embedded_assets.hpp"
 #include "shell/shell.hpp"
@@ -27,6 +28,17 @@ TEST(RealPages, BothPagesRunTheirBundlesUnderThePolicy) {
   auto built = shell::Shell::create(std::move(options));
   ASSERT_TRUE(built.ok()) << built.error();
   auto app = std::move(built).value();
+  // Every window shows the program icon from the embedded pictures, at its four sizes.
+  GList* icons = gtk_window_get_icon_list(app->window("main"));
+  std::vector<int> widths;
+  for (GList* at = icons; at; at = at->next) widths.push_back(gdk_pixbuf_get_width(GDK_PIXBUF(at->data)));
+  g_list_free(icons);
+  if (widths.empty()) {
+    icons = gtk_window_get_default_icon_list();
+    for (GList* at = icons; at; at = at->next) widths.push_back(gdk_pixbuf_get_width(GDK_PIXBUF(at->data)));
+    g_list_free(icons);
+  }
+  EXPECT_EQ(widths, (std::vector<int>{16, 32, 48, 128}));
   for (const auto* label : {"main", "quick"}) {
     SCOPED_TRACE(label);
     // The root element is drawn by the page's module, which needs the shared chunk it preloads.
