@@ -49,6 +49,15 @@ TEST(RealPages, BothPagesRunTheirBundlesUnderThePolicy) {
     }));
     EXPECT_EQ(run_js(app->web_view(label), "return typeof window.__corvanith.call"), "\"function\"");
   }
+  // The pictures load from the program under the policy, and the shared style sheet applies.
+  EXPECT_EQ(run_js(app->web_view("main"),
+                   "const size = (src) => new Promise((ok) => { const i = new Image();"
+                   " i.onload = () => ok(i.naturalWidth + 'x' + i.naturalHeight); i.onerror = () => ok('failed ' + src);"
+                   " i.src = src; });"
+                   "return [await size('icons/icon-32.png'), await size('icons/icon-128.png'),"
+                   " await size('vault-art/vault-11-money-coin-safe.webp'),"
+                   " getComputedStyle(document.documentElement).getPropertyValue('--accent').trim()].join(' ');"),
+            "\"32x32 128x128 256x256 #8a5a1c\"");
   // The shared module doubles as a worker entry (the key derivation runs there): it starts as one.
   EXPECT_EQ(run_js(app->web_view("main"),
                    "const href = document.querySelector('link[rel=modulepreload]').href;"
