@@ -9,6 +9,7 @@ import { answerOf, coreAccount, coreRig, signInByCode, type CoreRig } from "./co
 import { useStandIn } from "./harness";
 import type { AccountFixture } from "./standin/fixture";
 import { hashAuthKey } from "./standin/state";
+import { addTenant } from "./standin/tenants";
 import type { StandIn } from "./standin/server";
 
 const scenario = useStandIn();
@@ -201,5 +202,18 @@ describe("realtime", () => {
     await vi.waitFor(() => expect(context.realtime?.connected).toBe(true));
     service.state.revokeDevice((rig.local.data.get("device") as { deviceId: string }).deviceId);
     await vi.waitFor(async () => expect(await rig.core.status()).toMatchObject({ state: "signed_out", reason: "revoked" }));
+  });
+
+  it("takes the organisation's policy after opening and again when the service says it changed", async () => {
+    const { service } = scenario;
+    const { rig, ctx, kim } = await lockedKim({ WebSocket });
+    const org = await addTenant(service, [kim]);
+    await org.publish({ version: 1, clipClearSeconds: 15 });
+    await answerOf(rig.core, { type: "unlock", password: PASSWORD });
+    const context = await ctx().ensureOpen();
+    await vi.waitFor(() => expect(context.policy.clipClearSeconds).toBe(15));
+    await vi.waitFor(() => expect(context.realtime?.connected).toBe(true));
+    await org.publish({ version: 2, clipClearSeconds: 12 });
+    await vi.waitFor(() => expect(context.policy.clipClearSeconds).toBe(12));
   });
 });
