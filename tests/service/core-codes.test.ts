@@ -3,10 +3,9 @@
 import { randomUUID } from "node:crypto";
 import { describe, expect, it } from "vitest";
 import { newFolderKeys } from "../../web/crypto";
-import type { Core } from "../../web/core";
 import { totpNow } from "../../web/items";
 import { answerOf, coreAccount, coreRig } from "./core-harness";
-import { loginValue, openAtUnlock, putUnreadable, seededCore, type SeededCore } from "./core-vault-seed";
+import { loginValue, openAtUnlock, putUnreadable, seededCore, type SeededCore, refusal } from "./core-vault-seed";
 import { useStandIn } from "./harness";
 import { vaultData } from "./standin/vault-data";
 import { createFolder, createVault, putItem, shareVaultWith, type KeyedRecord, type SignedIn } from "./vault-scenario";
@@ -18,12 +17,6 @@ const KEY_B = "GEZDGNBVGY3TQOJQ";
 const KEY_C = "MFRGGZDFMZTWQ2LK";
 const link = (secret: string, issuer: string, account: string): string =>
   `otpauth://totp/${encodeURIComponent(issuer)}:${encodeURIComponent(account)}?secret=${secret}&issuer=${encodeURIComponent(issuer)}`;
-
-async function refusal(core: Core, message: Record<string, unknown>): Promise<{ status: number; code: string }> {
-  const answer = await core.handle(message);
-  if (answer.ok) throw new Error(`not refused: ${JSON.stringify(answer.value)}`);
-  return answer.error;
-}
 
 interface AuthList {
   rows: { id: string; name: string; account: string; folderId: string; code: string; valid: boolean; favourite: boolean; period: number; remaining: number }[];
