@@ -276,6 +276,23 @@ describe("merging Codes vaults", () => {
     expect(folderIds(other.id)).toEqual([]);
   });
 
+  it("keeps one of the keeper's twin lists: the one in use, else the smaller id; a twin with a file folder stays", async () => {
+    const { seeded, keeper, other, keeperHome } = await twoCodesVaults();
+    const twins = await Promise.all([1, 2, 3].map(() => subFolder(seeded.seeder, keeper, keeperHome, "Work")));
+    const [used, ...empty] = twins;
+    await coded(seeded, used!, "Used code", link(KEY_B, "B", "b"));
+    const withFiles = empty[0]!;
+    await subFolder(seeded.seeder, keeper, withFiles, "Scans", "folder");
+    const otherHome = await createFolder(seeded.seeder, other, "Codes");
+    await coded(seeded, otherHome, "Home code", link(KEY_A, "A", "a"));
+    await relock(seeded);
+
+    await answerOf(seeded.core, { type: "authList" });
+    const left = folderIds(keeper.id);
+    expect(left).toEqual(expect.arrayContaining([keeperHome.id, used!.id, withFiles.id]));
+    expect(left).not.toContain(empty[1]!.id);
+  });
+
   it("never merges a Codes vault shared with the user", async () => {
     let shared: KeyedRecord | undefined;
     let sharedList: KeyedRecord | undefined;
