@@ -43,6 +43,13 @@ function newState(lib: StreamModule): number | undefined {
   return state || undefined;
 }
 
+// A fresh array filled from a view: JavaScriptCore's slice() on the WebAssembly memory can be slow.
+function copyOut(heap: Uint8Array, from: number, to: number): Uint8Array {
+  const bytes = new Uint8Array(to - from);
+  bytes.set(heap.subarray(from, to));
+  return bytes;
+}
+
 const isKey = (key: unknown): key is Uint8Array => key instanceof Uint8Array && key.length === KEY_BYTES;
 
 export function heapSecretStream(sodium: Sodium): SecretStream {
@@ -73,7 +80,7 @@ export function heapSecretStream(sodium: Sodium): SecretStream {
         if (lib._crypto_secretstream_xchacha20poly1305_init_push(state, at + HEADER_AT, at + KEY_AT) !== 0) {
           throw new Error("invalid usage");
         }
-        return { state, header: heap.slice(at + HEADER_AT, at + HEADER_AT + HEADER_BYTES) };
+        return { state, header: copyOut(heap, at + HEADER_AT, at + HEADER_AT + HEADER_BYTES) };
       });
       return pushed ?? wrapper.initPush(key);
     },
@@ -90,7 +97,7 @@ export function heapSecretStream(sodium: Sodium): SecretStream {
           state, cipherAt, 0, plainAt, chunk.length, 0, 0, 0, 0, tag,
         );
         if (status !== 0) throw new Error("invalid usage");
-        return heap.slice(cipherAt, cipherAt + chunk.length + ABYTES);
+        return copyOut(heap, cipherAt, cipherAt + chunk.length + ABYTES);
       } finally {
         heap.fill(0, plainAt, plainAt + chunk.length);
       }
@@ -122,7 +129,7 @@ export function heapSecretStream(sodium: Sodium): SecretStream {
           state, plainAt, 0, at + TAG_AT, cipherAt, chunk.length, 0, 0, 0, 0,
         );
         if (status !== 0) return false;
-        return { message: heap.slice(plainAt, plainAt + plainLength), tag: heap[at + TAG_AT]! };
+        return { message: copyOut(heap, plainAt, plainAt + plainLength), tag: heap[at + TAG_AT]! };
       } finally {
         heap.fill(0, plainAt, plainAt + plainLength);
         heap[at + TAG_AT] = 0;
