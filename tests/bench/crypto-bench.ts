@@ -7,12 +7,17 @@
 import { execFileSync } from "node:child_process";
 import { existsSync } from "node:fs";
 import { join } from "node:path";
-import { encryptJson, decryptJson } from "../../web/crypto/encrypted-json";
-import { CHUNK_SIZE, fileDecryptor, fileEncryptor } from "../../web/crypto/file-stream";
-import { deriveFromPassword } from "../../web/crypto/password-keys";
-import { newKdfParams } from "../../web/crypto/kdf-params";
-import { randomKey } from "../../web/crypto/random";
-import { CHROMIUM, startKdfHarness } from "../../web/crypto/testdata/kdf-page-harness";
+import {
+  encryptJson,
+  decryptJson,
+  CHUNK_SIZE,
+  fileDecryptor,
+  fileEncryptor,
+  deriveFromPassword,
+  newKdfParams,
+  randomKey,
+} from "../../web/crypto";
+import { CHROMIUM, startKdfHarness } from "../support/kdf-page-harness";
 
 async function medianMs(runs: number, work: () => Promise<void>): Promise<number> {
   const times: number[] = [];

@@ -1,9 +1,7 @@
 // Matching one page address against a 10,000-login vault (figure to hold: under 16 ms).
 // Run: npx vitest bench --run tests/bench/match-logins.bench.ts
 import { bench, describe } from "vitest";
-import { normaliseItem } from "../../web/items/model/normalise";
-import type { SiteMatch } from "../../web/items/model/item-value";
-import { rankLogins } from "../../web/items/sites/rank-logins";
+import { normaliseItem, type SiteMatch, rankLogins } from "../../web/items";
 
 const loginCount = 10_000;
 

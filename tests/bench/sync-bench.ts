@@ -5,10 +5,8 @@
 // changes with 10,000 items cached (target ≤ 200 ms). Each run starts from its own database.
 import { randomUUID } from "node:crypto";
 import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
-import { encryptJson } from "../../web/crypto/encrypted-json";
-import { syncOnce } from "../../web/service/delta-sync";
-import { createEncryptedCache, type EncryptedCache } from "../../web/service/encrypted-cache";
-import { createRecordStore } from "../../web/service/record-store";
+import { encryptJson } from "../../web/crypto";
+import { syncOnce, createEncryptedCache, type EncryptedCache, createRecordStore } from "../../web/vault";
 import { startStandIn } from "../service/standin/server";
 import { vaultData } from "../service/standin/vault-data";
 import { createFolder, createVault, signedIn, type KeyedRecord } from "../service/vault-scenario";

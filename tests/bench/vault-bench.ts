@@ -11,10 +11,9 @@
 // - a rebuild with everything already decrypted (what every change costs afterwards).
 import { randomUUID } from "node:crypto";
 import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
-import { encryptJson } from "../../web/crypto/encrypted-json";
-import { createMemoryRecordStore } from "../../web/service/memory-record-store";
-import { createRecordStore, type RecordStore } from "../../web/service/record-store";
-import { createVaultClient, type VaultClient } from "../../web/service/vault-client";
+import { encryptJson } from "../../web/crypto";
+import { createMemoryRecordStore } from "../support/memory-record-store";
+import { createRecordStore, type RecordStore, createVaultClient, type VaultClient } from "../../web/vault";
 import { startStandIn } from "../service/standin/server";
 import { vaultData } from "../service/standin/vault-data";
 import { createFolder, createVault, signedIn, type SignedIn } from "../service/vault-scenario";

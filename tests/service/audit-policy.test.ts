@@ -2,11 +2,15 @@
 // trusted on first use, pinned in a sealed record on the service, kept when the service offers
 // something that does not verify.
 import { describe, expect, it } from "vitest";
-import { decryptJson, encryptJson } from "../../web/crypto/encrypted-json";
-import { signAuditBatch } from "../../web/crypto/device-keys";
-import { auditEvent, sendAuditEvents } from "../../web/service/audit";
-import { readTenantPin, resolvePolicy, tenantPinContext } from "../../web/service/tenant-pin";
-import { defaultPolicy } from "../../web/service/tenant-policy";
+import { decryptJson, encryptJson, signAuditBatch } from "../../web/crypto";
+import {
+  auditEvent,
+  sendAuditEvents,
+  readTenantPin,
+  resolvePolicy,
+  tenantPinContext,
+  defaultPolicy,
+} from "../../web/service";
 import { useStandIn } from "./harness";
 import { registeredDevice, type SignedInDevice } from "./signed-in";
 import { addAccount, type AccountFixture } from "./standin/fixture";

@@ -3,12 +3,16 @@
 import { randomUUID } from "node:crypto";
 import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { describe, expect, it } from "vitest";
-import { decryptJson } from "../../web/crypto/encrypted-json";
-import { syncOnce } from "../../web/service/delta-sync";
-import { createEncryptedCache, type EncryptedCache } from "../../web/service/encrypted-cache";
-import { createMemoryRecordStore, type MemoryRecordStore } from "../../web/service/memory-record-store";
-import { createRecordStore } from "../../web/service/record-store";
-import { loadSealedPrefs, saveSealedPrefs } from "../../web/service/user-prefs";
+import { decryptJson } from "../../web/crypto";
+import {
+  syncOnce,
+  createEncryptedCache,
+  type EncryptedCache,
+  createRecordStore,
+  loadSealedPrefs,
+  saveSealedPrefs,
+} from "../../web/vault";
+import { createMemoryRecordStore, type MemoryRecordStore } from "../support/memory-record-store";
 import { useStandIn } from "./harness";
 import { vaultData } from "./standin/vault-data";
 import { createFolder, createVault, putItem, shareFolderWith, shareVaultWith, signedIn, type SignedIn } from "./vault-scenario";

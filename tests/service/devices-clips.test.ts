@@ -1,9 +1,15 @@
 // Two devices of one account, registered by the client's code: the signing key set once, the list
 // with names and trust, and clips sealed, relayed once and opened only from trusted active senders.
 import { describe, expect, it } from "vitest";
-import { ApiError } from "../../web/service/api-error";
-import { receiveClips, sendClip, type ClipEnvelope } from "../../web/service/clips";
-import { listDevices, registerDevice, sendTargets } from "../../web/service/devices";
+import {
+  ApiError,
+  receiveClips,
+  sendClip,
+  type ClipEnvelope,
+  listDevices,
+  registerDevice,
+  sendTargets,
+} from "../../web/service";
 import { useStandIn } from "./harness";
 import { clientOf, registeredDevice, signInSession } from "./signed-in";
 import { clipRelay } from "./standin/clip-relay";

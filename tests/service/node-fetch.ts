@@ -1,7 +1,7 @@
 // A fetch for tests that treats cookies the way the shell's HTTP fetch does: with credentials
 // "include" the service's cookies are stored and sent back; with "omit" or "same-origin" (the
 // pages' origin is never the service's) neither. Pages cannot set a cookie header themselves.
-import type { FetchAnswer, FetchFn, FetchRequest } from "../../web/service/fetch-types";
+import type { FetchAnswer, FetchFn, FetchRequest } from "../../web/service";
 
 interface StoredCookie {
   value: string;

@@ -2,15 +2,21 @@
 // stale-key path, and which failures keep a change (and stop or go on) and which drop it.
 import { randomUUID } from "node:crypto";
 import { describe, expect, it } from "vitest";
-import { decryptJson } from "../../web/crypto/encrypted-json";
-import { newFolderKeys } from "../../web/crypto/key-hierarchy";
-import { syncOnce } from "../../web/service/delta-sync";
-import { createEncryptedCache, type EncryptedCache } from "../../web/service/encrypted-cache";
-import type { HttpClient } from "../../web/service/http-client";
-import { createMemoryRecordStore } from "../../web/service/memory-record-store";
-import { listOutbox, pushOutbox, queueChange, type PushResult } from "../../web/service/outbox";
-import { createVaultClient, type VaultClient } from "../../web/service/vault-client";
-import { openVaultView } from "../../web/service/vault-view";
+import { decryptJson, newFolderKeys } from "../../web/crypto";
+import {
+  syncOnce,
+  createEncryptedCache,
+  type EncryptedCache,
+  listOutbox,
+  pushOutbox,
+  queueChange,
+  type PushResult,
+  createVaultClient,
+  type VaultClient,
+  openVaultView,
+} from "../../web/vault";
+import type { HttpClient } from "../../web/service";
+import { createMemoryRecordStore } from "../support/memory-record-store";
 import { useStandIn } from "./harness";
 import type { Fault } from "./standin/faults";
 import { vaultData } from "./standin/vault-data";

@@ -1,8 +1,9 @@
 // Phone sign-in, password-free sign-in and phone unlock against the stand-in, with a simulated phone
 // that approves (picking the number), denies, or lets a request expire.
 import { describe, expect, it } from "vitest";
-import { cookieSessionClient, plainClient } from "../../web/service/http-client";
 import {
+  cookieSessionClient,
+  plainClient,
   cancelPhoneSignIn,
   cancelPhoneUnlock,
   openPhoneAnswer,
@@ -10,14 +11,14 @@ import {
   startPhoneFreeSignIn,
   startPhoneSignIn,
   startPhoneUnlock,
-} from "../../web/service/phone";
+} from "../../web/service";
 import { useStandIn } from "./harness";
 import { createTestFetch } from "./node-fetch";
 import { registeredDevice } from "./signed-in";
 import { addAccount, type AccountFixture } from "./standin/fixture";
 import { PHONE_REQUEST_LIFETIME_MS, phoneRequests } from "./standin/phone-requests";
 import { signFrame } from "./standin/framing";
-import { SIGN_PURPOSE } from "../../web/crypto/constants";
+import { SIGN_PURPOSE } from "../../web/crypto";
 import { PhoneSimulator } from "./standin/phone-simulator";
 import type { ManualClock } from "./standin/clock";
 import type { StandIn } from "./standin/server";

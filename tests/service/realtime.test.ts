@@ -2,9 +2,7 @@
 // short back-off windows and the timers recorded.
 import { afterEach, describe, expect, it } from "vitest";
 import WebSocket from "ws";
-import { connectRealtime, type RealtimeChannel, type RealtimeOptions } from "../../web/service/realtime";
-import { sendClip } from "../../web/service/clips";
-import { listDevices } from "../../web/service/devices";
+import { connectRealtime, type RealtimeChannel, type RealtimeOptions, sendClip, listDevices } from "../../web/service";
 import { useStandIn } from "./harness";
 import { raw } from "./raw";
 import { registeredDevice, type SignedInDevice } from "./signed-in";

@@ -1,10 +1,13 @@
 // Bearer tokens and signed renewal, the client against the stand-in.
 import { describe, expect, it } from "vitest";
-import { ApiError } from "../../web/service/api-error";
-import { authenticatedClient } from "../../web/service/http-client";
-import { createTokenAuth, type TokenAuthOptions } from "../../web/service/token-auth";
-import { createTokenHolders } from "../../web/service/token-holders";
-import type { TokenSet } from "../../web/service/token-set";
+import {
+  ApiError,
+  authenticatedClient,
+  createTokenAuth,
+  type TokenAuthOptions,
+  createTokenHolders,
+  type TokenSet,
+} from "../../web/service";
 import { useStandIn } from "./harness";
 import { createTestFetch } from "./node-fetch";
 import { addAccount, addDevice, type DeviceFixture } from "./standin/fixture";

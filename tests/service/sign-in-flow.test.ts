@@ -2,14 +2,19 @@
 // the cookie session, the signing key, a certified device, its first tokens, then bearer calls and
 // a signed renewal that the stand-in checks with its own framing code.
 import { describe, expect, it } from "vitest";
-import { encryptJson } from "../../web/crypto/encrypted-json";
-import { accountSignKeys, checkAccountSignKey } from "../../web/crypto/sign-keys";
-import { certifyDevice, devicePublicKeys, newDeviceKeys } from "../../web/crypto/device-keys";
-import { deriveLoginKeys, openAccount, type AccountRecord } from "../../web/crypto/password-keys";
-import type { KdfParams } from "../../web/crypto/kdf-params";
-import { authenticatedClient, cookieSessionClient } from "../../web/service/http-client";
-import { createTokenHolders } from "../../web/service/token-holders";
-import type { TokenSet } from "../../web/service/token-set";
+import {
+  encryptJson,
+  accountSignKeys,
+  checkAccountSignKey,
+  certifyDevice,
+  devicePublicKeys,
+  newDeviceKeys,
+  deriveLoginKeys,
+  openAccount,
+  type AccountRecord,
+  type KdfParams,
+} from "../../web/crypto";
+import { authenticatedClient, cookieSessionClient, createTokenHolders, type TokenSet } from "../../web/service";
 import { useStandIn } from "./harness";
 import { createTestFetch } from "./node-fetch";
 import { addAccount } from "./standin/fixture";

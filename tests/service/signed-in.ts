@@ -1,11 +1,15 @@
 // Scenario steps shared by the account-service tests: a cookie-session sign-in with the fixture's
 // login key (no key derivation needed), this device registered by the client's own code, and the
 // authenticated client that the open session would hold.
-import type { DeviceKeys } from "../../web/crypto/device-keys";
-import { registerDevice } from "../../web/service/devices";
-import { authenticatedClient, cookieSessionClient, type HttpClient } from "../../web/service/http-client";
-import { createTokenAuth } from "../../web/service/token-auth";
-import type { TokenSet } from "../../web/service/token-set";
+import type { DeviceKeys } from "../../web/crypto";
+import {
+  registerDevice,
+  authenticatedClient,
+  cookieSessionClient,
+  type HttpClient,
+  createTokenAuth,
+  type TokenSet,
+} from "../../web/service";
 import { createTestFetch, type TestFetch } from "./node-fetch";
 import type { AccountFixture } from "./standin/fixture";
 import type { StandIn } from "./standin/server";

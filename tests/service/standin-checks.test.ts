@@ -2,8 +2,8 @@
 import { randomUUID } from "node:crypto";
 import sodium from "libsodium-wrappers-sumo";
 import { describe, expect, it } from "vitest";
-import { SIGN_PURPOSE } from "../../web/crypto/constants";
-import { cookieSessionClient } from "../../web/service/http-client";
+import { SIGN_PURPOSE } from "../../web/crypto";
+import { cookieSessionClient } from "../../web/service";
 import { useStandIn } from "./harness";
 import { createTestFetch } from "./node-fetch";
 import { raw, sessionCookieOf } from "./raw";

@@ -1,7 +1,6 @@
 // The stand-in's test tools: faults, the request log, the canary scan, and the cookie-aware fetch.
 import { describe, expect, it } from "vitest";
-import { apiRequest } from "../../web/service/api-request";
-import { cookieSessionClient, plainClient } from "../../web/service/http-client";
+import { apiRequest, cookieSessionClient, plainClient } from "../../web/service";
 import { useStandIn } from "./harness";
 import { createTestFetch } from "./node-fetch";
 import { raw } from "./raw";

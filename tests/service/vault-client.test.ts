@@ -2,14 +2,18 @@
 // folders, the base lists, units and their passwords, preferences, and two devices of one account.
 import { randomUUID } from "node:crypto";
 import { describe, expect, it } from "vitest";
-import { encryptJson } from "../../web/crypto/encrypted-json";
-import { MIN_MEMLIMIT, MIN_OPSLIMIT, newKdfParams } from "../../web/crypto/kdf-params";
-import { deriveFromPassword } from "../../web/crypto/password-keys";
-import { randomKey } from "../../web/crypto/random";
-import { wrapWithKey } from "../../web/crypto/wrapped-key";
-import { ApiError } from "../../web/service/api-error";
-import { createMemoryRecordStore } from "../../web/service/memory-record-store";
-import { createVaultClient, type VaultClient, type VaultClientOptions } from "../../web/service/vault-client";
+import {
+  encryptJson,
+  MIN_MEMLIMIT,
+  MIN_OPSLIMIT,
+  newKdfParams,
+  deriveFromPassword,
+  randomKey,
+  wrapWithKey,
+} from "../../web/crypto";
+import { ApiError } from "../../web/service";
+import { createMemoryRecordStore } from "../support/memory-record-store";
+import { createVaultClient, type VaultClient, type VaultClientOptions } from "../../web/vault";
 import { useStandIn } from "./harness";
 import { vaultData } from "./standin/vault-data";
 import {

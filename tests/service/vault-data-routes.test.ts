@@ -2,7 +2,7 @@
 // versions and keys, and writes without the right to write are refused.
 import { randomUUID } from "node:crypto";
 import { describe, expect, it } from "vitest";
-import { encryptJson } from "../../web/crypto/encrypted-json";
+import { encryptJson } from "../../web/crypto";
 import { useStandIn } from "./harness";
 import { vaultData } from "./standin/vault-data";
 import { createFolder, createVault, putItem, shareFolderWith, shareVaultWith, signedIn } from "./vault-scenario";

@@ -1,11 +1,8 @@
 // A signed-in device with an authenticated client and the account's keys, and the client-side steps
 // that make vaults, folders and items on the stand-in with the client's own cryptography.
 import { randomUUID } from "node:crypto";
-import { encryptJson } from "../../web/crypto/encrypted-json";
-import { newFolderKeys, newVaultKey } from "../../web/crypto/key-hierarchy";
-import { sealTo } from "../../web/crypto/sealed-value";
-import { authenticatedClient, type HttpClient } from "../../web/service/http-client";
-import { createTokenAuth } from "../../web/service/token-auth";
+import { encryptJson, newFolderKeys, newVaultKey, sealTo } from "../../web/crypto";
+import { authenticatedClient, type HttpClient, createTokenAuth } from "../../web/service";
 import { createTestFetch } from "./node-fetch";
 import { addAccount, addDevice, type AccountFixture } from "./standin/fixture";
 import type { StandIn } from "./standin/server";

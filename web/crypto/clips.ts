@@ -6,7 +6,7 @@ import { SIGN_PURPOSE } from "./constants";
 import { verifyDeviceCertificate, type DeviceKeys, type DeviceRecord } from "./device-keys";
 import { CRYPTO_MESSAGES, CryptoError } from "./errors";
 import { signFramed, verifyFramed } from "./framed";
-import { isJsonObject, ownField } from "./own-field";
+import { isJsonObject, ownField } from "../json";
 import { freshBytes } from "./random";
 import { openSealed, sealTo, type SealedValue } from "./sealed-value";
 import { sodiumReady } from "./sodium";

@@ -5,7 +5,7 @@ import { SIGN_PURPOSE } from "./constants";
 import { decryptJson, encryptJson, type EncryptedJson } from "./encrypted-json";
 import { CRYPTO_MESSAGES, CryptoError } from "./errors";
 import { signFramed, verifyFramed } from "./framed";
-import { ownField } from "./own-field";
+import { ownField } from "../json";
 import { newBoxKeyPair, type BoxKeyPair } from "./random";
 import { newSignKeyPair, signKeyPairFromSeed, type SignKeyPair } from "./sign-keys";
 import { sodiumReady } from "./sodium";

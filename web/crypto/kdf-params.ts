@@ -1,7 +1,7 @@
 // KdfParams: the password-hashing parameters as stored and exchanged, and the checks made before use.
 import { encodeBase64Url } from "./base64url";
 import { CRYPTO_MESSAGES, CryptoError } from "./errors";
-import { ownField } from "./own-field";
+import { ownField } from "../json";
 import { freshBytes } from "./random";
 import { sodiumReady } from "./sodium";
 

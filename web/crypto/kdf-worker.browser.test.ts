@@ -4,7 +4,7 @@
 import { build } from "esbuild";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { startKdfHarness, type KdfHarness } from "./testdata/kdf-page-harness";
+import { startKdfHarness, type KdfHarness } from "../../tests/support/kdf-page-harness";
 import vectors from "./testdata/vectors.json";
 
 const here = import.meta.dirname;

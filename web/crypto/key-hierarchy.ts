@@ -2,7 +2,7 @@
 // Every key is fresh random bytes stored only wrapped or sealed; every name only as EncryptedJson.
 import { decryptJson, encryptJson, type EncryptedJson } from "./encrypted-json";
 import { CRYPTO_MESSAGES, CryptoError } from "./errors";
-import { isJsonObject, ownField } from "./own-field";
+import { isJsonObject, ownField } from "../json";
 import { randomKey, type BoxKeyPair } from "./random";
 import { openSealed, type SealedValue } from "./sealed-value";
 import { unwrapWithKey, wrapWithKey, type WrappedKey } from "./wrapped-key";

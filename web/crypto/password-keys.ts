@@ -4,7 +4,7 @@ import { argon2id } from "./argon2";
 import { decodeBase64Url, encodeBase64Url } from "./base64url";
 import { CRYPTO_MESSAGES, CryptoError } from "./errors";
 import { checkDerivationInput, type DeriveOptions, type KdfParams } from "./kdf-params";
-import { ownField } from "./own-field";
+import { ownField } from "../json";
 import { randomKey, type BoxKeyPair } from "./random";
 import { sodiumReady } from "./sodium";
 import { utf8Encode } from "./utf8";

@@ -4,7 +4,7 @@ import { toCanonicalJson } from "./canonical-json";
 import { SIGN_PURPOSE } from "./constants";
 import { CRYPTO_MESSAGES, CryptoError } from "./errors";
 import { verifyFramed } from "./framed";
-import { ownField } from "./own-field";
+import { ownField } from "../json";
 
 export interface SignedPolicy<P = unknown> {
   policy: P;

@@ -1,9 +1,9 @@
-// The sync-service client: request layer, error type, client kinds, bearer tokens, the realtime
-// channel, devices and clips, audit and organisation policy, phone sign-in and unlock, the encrypted
-// cache with delta sync, the outbox, the decrypting vault view and the vault client.
-export { ApiError, isApiError } from "./api-error";
-export { apiRequest, type ApiAnswer } from "./api-request";
-export type { CredentialsMode, FetchAnswer, FetchFn, FetchRequest, HttpMethod } from "./fetch-types";
+// The sync-service client: the request layer, error type, client kinds and realtime channel (http/),
+// bearer tokens and phone sign-in and unlock (auth/), devices, clips, audit and organisation policy
+// (account/). What the device keeps of the vault lives in web/vault.
+export { ApiError, isApiError } from "./http/api-error";
+export { apiRequest, type ApiAnswer } from "./http/api-request";
+export type { CredentialsMode, FetchAnswer, FetchFn, FetchRequest, HttpMethod } from "./http/fetch-types";
 export {
   authenticatedClient,
   cookieSessionClient,
@@ -12,10 +12,10 @@ export {
   type HttpClient,
   type HttpClientOptions,
   type TokenAuthority,
-} from "./http-client";
-export { createTokenAuth, type TokenAuth, type TokenAuthOptions } from "./token-auth";
-export { createTokenHolders, type TokenHolders } from "./token-holders";
-export type { TokenSet } from "./token-set";
+} from "./http/http-client";
+export { createTokenAuth, type TokenAuth, type TokenAuthOptions } from "./auth/token-auth";
+export { createTokenHolders, type TokenHolders } from "./auth/token-holders";
+export type { TokenSet } from "./auth/token-set";
 export {
   connectRealtime,
   messageKind,
@@ -25,8 +25,8 @@ export {
   type RealtimeSocket,
   type RealtimeSocketConstructor,
   type RealtimeStopReason,
-} from "./realtime";
-export { realtimeAddress, reconnectDelay, REALTIME_MAX_DELAY_MS, REALTIME_MIN_DELAY_MS } from "./realtime-backoff";
+} from "./http/realtime";
+export { realtimeAddress, reconnectDelay, REALTIME_MAX_DELAY_MS, REALTIME_MIN_DELAY_MS } from "./http/realtime-backoff";
 export {
   ensureAccountSignKey,
   registerDevice,
@@ -36,10 +36,10 @@ export {
   deviceNameContext,
   type KnownDevice,
   type RegisterDeviceInput,
-} from "./devices";
-export { sendClip, receiveClips, type ClipEnvelope, type ClipSender, type ReceivedClip, type ThisDevice } from "./clips";
-export { auditEvent, auditFieldName, sendAuditEvents, type AuditAction, type AuditEvent } from "./audit";
-export { defaultPolicy, normalisePolicy, POLICY_CLASS_NAMES, type PolicyClassName, type TenantPolicy } from "./tenant-policy";
+} from "./account/devices";
+export { sendClip, receiveClips, type ClipEnvelope, type ClipSender, type ReceivedClip, type ThisDevice } from "./account/clips";
+export { auditEvent, auditFieldName, sendAuditEvents, type AuditAction, type AuditEvent } from "./account/audit";
+export { defaultPolicy, normalisePolicy, POLICY_CLASS_NAMES, type PolicyClassName, type TenantPolicy } from "./account/tenant-policy";
 export {
   readTenantPin,
   resolvePolicy,
@@ -48,7 +48,7 @@ export {
   type PolicyResolution,
   type Tenant,
   type TenantPin,
-} from "./tenant-pin";
+} from "./account/tenant-pin";
 export {
   startPhoneSignIn,
   startPhoneFreeSignIn,
@@ -61,61 +61,4 @@ export {
   type PhoneFreeSignInRequest,
   type PhoneUnlockRequest,
   type UnlockWho,
-} from "./phone";
-export {
-  CACHE_DATABASE,
-  CACHE_OBJECT_STORE,
-  createRecordStore,
-  type RecordStore,
-  type RecordStoreOptions,
-  type RecordWrite,
-} from "./record-store";
-export { createMemoryRecordStore, type MemoryRecordStore } from "./memory-record-store";
-export * from "./record-keys";
-export {
-  createEncryptedCache,
-  type CacheWrite,
-  type CacheWriteOptions,
-  type EncryptedCache,
-  type EncryptedCacheOptions,
-} from "./encrypted-cache";
-export type * from "./sync-records";
-export { FIRST_CURSOR, applySyncDelta, readSyncDelta, syncOnce, type SyncOnceResult } from "./delta-sync";
-export * from "./unit-locks";
-export * from "./user-prefs";
-export { createDecryptMemo, type DecryptMemo } from "./decrypt-memo";
-export {
-  listOutbox,
-  outboxInFlight,
-  pushOutbox,
-  queueChange,
-  type OutboxChange,
-  type OutboxDelete,
-  type OutboxEntry,
-  type OutboxFolder,
-  type OutboxPut,
-  type PushOptions,
-  type PushResult,
-} from "./outbox";
-export {
-  SHARED_UNIT,
-  UNREADABLE_VALUE,
-  isSharedFolder,
-  openVaultView,
-  type OpenFolder,
-  type OpenVault,
-  type VaultItem,
-  type VaultView,
-  type VaultViewOptions,
-} from "./vault-view";
-export { searchItems, searchQuery, searchText } from "./vault-search";
-export {
-  createVaultClient,
-  type ClientUnit,
-  type NewFolder,
-  type OpenUnitProof,
-  type SaveRequest,
-  type SyncResult,
-  type VaultClient,
-  type VaultClientOptions,
-} from "./vault-client";
+} from "./auth/phone";

@@ -1,6 +1,6 @@
 // The purpose labels and the key-derivation context are shared settings of every client of the
 // service; the stand-in takes only these values from the client, never its framing code.
-import { ACCOUNT_SIGN_CONTEXT, ACCOUNT_SIGN_SUBKEY_ID, SIGN_PURPOSE } from "../../../web/crypto/constants";
+import { ACCOUNT_SIGN_CONTEXT, ACCOUNT_SIGN_SUBKEY_ID, SIGN_PURPOSE } from "../../../web/crypto";
 
 export const TOKEN_REFRESH_LABEL = SIGN_PURPOSE.tokenRefresh;
 export const DEVICE_CERT_LABEL = SIGN_PURPOSE.deviceCertificate;

@@ -1,4 +1,4 @@
-import { CryptoError } from "../../crypto/errors";
+import { CryptoError } from "../../crypto";
 
 /** The generator's refusals share the cryptography layer's error type, code BAD_OPTIONS. */
 export function badOptions(message: string): CryptoError {

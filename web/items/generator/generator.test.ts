@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { CryptoError } from "../../crypto/errors";
+import { CryptoError } from "../../crypto";
 import { log2Big, passwordEntropyBits } from "./entropy";
 import { effLargeWordList, generatePassphrase, generatePassword, type GeneratorPolicy, type PasswordOptions } from "./index";
 import { drawPassword } from "./password";

@@ -1,4 +1,4 @@
-import { sodiumReady } from "../../crypto/sodium";
+import { sodiumReady } from "../../crypto";
 import { badOptions } from "./bad-options";
 import { checkPolicy, type GeneratorPolicy } from "./policy";
 import type { UniformIndex } from "./uniform";

@@ -1,5 +1,5 @@
 import { characterClasses, withoutLookAlikes } from "./character-classes";
-import { sodiumReady } from "../../crypto/sodium";
+import { sodiumReady } from "../../crypto";
 import { badOptions } from "./bad-options";
 import { passwordEntropyBits } from "./entropy";
 import { checkPolicy, type GeneratorPolicy } from "./policy";

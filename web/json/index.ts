@@ -1,0 +1,2 @@
+// Reading parsed JSON safely: own members only.
+export { isJsonObject, ownField, type JsonObject } from "./own-field";

@@ -1,0 +1,132 @@
+// Sync passes: pull the service's changes, read the preferences again if they changed, rebuild the
+// view, push the outbox, and pull once more after sending. One pass runs at a time; a sync asked for
+// while one runs makes it go round once more. An unreachable service only marks the client offline.
+import { ownField } from "../../json";
+import { ApiError, isApiError } from "../../service";
+import { folderKey as folderRecordKey, vaultKey as vaultRecordKey } from "../store/record-keys";
+import { syncOnce } from "../sync/delta-sync";
+import { pushOutbox, queueChange, type OutboxChange, type OutboxFolder } from "../sync/outbox";
+import { openVaultView, type VaultView } from "../view/vault-view";
+import type { ClientState } from "./client-state";
+import type { ViewBuilder } from "./view-builder";
+import type { SyncResult } from "./vault-client";
+
+export interface SyncLoop {
+  sync(): Promise<SyncResult>;
+  /** Puts a change in the outbox, shows it at once and starts a pass to send it. */
+  queue(change: OutboxChange): Promise<void>;
+}
+
+export interface SyncLoopParts {
+  views: ViewBuilder;
+  summarise: () => Promise<void>;
+  loadPrefs: () => Promise<unknown>;
+}
+
+export function createSyncLoop(state: ClientState, { views, summarise, loadPrefs }: SyncLoopParts): SyncLoop {
+  const { http, cache, vmk, keyPair, vaultKeys, memo } = state;
+  let running: Promise<SyncResult> | undefined;
+  let again = false;
+
+  const pull = async (): Promise<void> => {
+    const pulled = await syncOnce(http, cache);
+    if (pulled.prefs) state.prefsStale = true;
+  };
+
+  // The folder a push writes into: the current view's; else one of a closed ordinary unit; a folder
+  // of a closed own-password vault makes its changes wait.
+  const folderLookup = () => {
+    let everyUnit: VaultView | undefined;
+    return {
+      reset: () => {
+        everyUnit = undefined;
+      },
+      get: async (folderId: string): Promise<OutboxFolder | undefined> => {
+        const here = state.view.folders.get(folderId);
+        if (here) return here;
+        everyUnit ??= await openVaultView(cache, { vmk, keyPair, vaultKeys, memo, items: false });
+        const there = everyUnit.folders.get(folderId);
+        if (there) return there;
+        const vaultId = ownField(await cache.get(folderRecordKey(folderId)), "vaultId");
+        if (typeof vaultId === "string" && ownField(await cache.get(vaultRecordKey(vaultId)), "locked") === true) {
+          throw new ApiError(423, "vault_closed");
+        }
+        return undefined;
+      },
+    };
+  };
+
+  const pass = async (run: SyncResult): Promise<void> => {
+    try {
+      await pull();
+      if (state.prefsStale) {
+        try {
+          await loadPrefs();
+        } catch {
+          // Tried again at the next pass.
+        }
+      }
+      await views.rebuild();
+      const folders = folderLookup();
+      const pushed = await pushOutbox({
+        http,
+        cache,
+        getFolder: folders.get,
+        refresh: async () => {
+          await pull();
+          await views.rebuild();
+          folders.reset();
+        },
+        newId: state.newId,
+        now: state.now,
+      });
+      if (pushed.sent > 0) await pull();
+      run.sent += pushed.sent;
+      run.conflicts.push(...pushed.conflicts);
+      run.failed.push(...pushed.failed);
+      if (pushed.sent > 0 || pushed.conflicts.length > 0 || pushed.failed.length > 0) state.onFlush(pushed);
+      state.online = true;
+    } catch (error) {
+      if (!(isApiError(error) && error.status === 0)) {
+        try {
+          await views.rebuildAndTell();
+        } catch {
+          // The pass's own failure is the one to report.
+        }
+        throw error;
+      }
+      state.online = false;
+    }
+    await views.rebuildAndTell();
+  };
+
+  const sync = (): Promise<SyncResult> => {
+    if (running) {
+      again = true;
+      return running;
+    }
+    const run: SyncResult = { online: state.online, sent: 0, conflicts: [], failed: [] };
+    running = (async () => {
+      try {
+        do {
+          again = false;
+          await pass(run);
+        } while (again);
+        return { ...run, online: state.online };
+      } finally {
+        running = undefined;
+      }
+    })();
+    return running;
+  };
+
+  return {
+    sync,
+    async queue(change) {
+      await queueChange(cache, change);
+      await summarise();
+      state.onChange();
+      sync().catch(() => undefined);
+    },
+  };
+}
