@@ -2,7 +2,8 @@
 // a master password (64 MiB, ops 3) on the page's thread, through a worker started cold, and through
 // one prewarmed when the screen is shown; the longest stall of the page's thread meanwhile; and the
 // file stream, 64 MiB each way, on libsodium's heap and through the wrapper. Figures are alternated
-// in one run so the machine's load falls on all alike. Run inside a desktop session:
+// in one run so the machine's load falls on all alike; each derivation starts in a freshly loaded
+// page. Run inside a desktop session:
 //   node tests/bench/page-crypto/build.mjs build/page-crypto
 //   tests/desktop-session.sh build/bench_page_crypto build/page-crypto [rounds [only figures naming this]]
 #include <gtk/gtk.h>
@@ -62,14 +63,16 @@ double maximum(const std::vector<double>& values) {
 
 // Calls one function of the page's `pageBench` and records its { ms, stallMs }.
 bool measure(WebKitWebView* view, const std::string& call, Figure& figure) {
-  const auto answer = run_js(view, "const r = await pageBench." + call + "; return [r.ms, r.stallMs ?? -1];");
+  const auto answer = run_js(view, "const r = await pageBench." + call + "; return [r.ms, r.stallMs ?? -1, r.derivationStallMs ?? -1];");
   double ms = 0, stall = 0;
-  if (!answer || std::sscanf(answer->c_str(), "[%lf,%lf]", &ms, &stall) != 2) {
+  double inner = -1;
+  if (!answer || std::sscanf(answer->c_str(), "[%lf,%lf,%lf]", &ms, &stall, &inner) != 3) {
     std::fprintf(stderr, "%s: %s\n", call.c_str(), answer.value_or("no answer in time").c_str());
     return false;
   }
   figure.ms.push_back(ms);
   if (stall >= 0) figure.stall_ms.push_back(stall);
+  if (inner >= 0) std::fprintf(stderr, "  stall %.0f ms, %.0f ms of it while deriving\n", stall, inner);
   return true;
 }
 
@@ -97,8 +100,16 @@ int main(int argc, char** argv) {
   }
   auto shell = std::move(built).value();
   WebKitWebView* view = shell->web_view("main");
-  if (!spin_until([&] { return run_js(view, "return typeof pageBench").value_or("") == "\"object\""; },
-                  std::chrono::seconds(30))) {
+  // The derivations each start from a freshly loaded page, as a screen after start-up does: the
+  // page's thread has not run Argon2id before (its JIT has no hot code for it), libsodium is loaded.
+  const auto load_page = [&](bool reload) {
+    // The old page is marked, so the wait below cannot mistake it for the new one.
+    if (reload && run_js(view, "window.stale = true; return 1") == "1") webkit_web_view_reload(view);
+    const auto fresh = [&] { return run_js(view, "return typeof pageBench === 'object' && !window.stale"); };
+    return spin_until([&] { return fresh().value_or("") == "true"; }, std::chrono::seconds(30)) &&
+           run_js(view, "await pageBench.ready(); return 1") == "1";
+  };
+  if (!load_page(false)) {
     std::fprintf(stderr, "the benchmark page did not load\n");
     return 1;
   }
@@ -116,6 +127,7 @@ int main(int argc, char** argv) {
   for (int round = 0; round < rounds; ++round) {
     for (const auto& [name, call] : calls) {
       if (name.find(only) == std::string::npos) continue;
+      if (name.starts_with("argon2id") && !load_page(true)) return std::fprintf(stderr, "reload failed\n"), 1;
       if (!measure(view, call, figures[name])) return 1;
       std::fprintf(stderr, "round %d, %s: %.1f ms\n", round + 1, name.c_str(), figures[name].ms.back());
     }

@@ -78,8 +78,10 @@ let plain: Uint8Array | undefined;
 let sealed: { header: Uint8Array; chunks: Uint8Array[]; key: Uint8Array } | undefined;
 
 const bench = {
-  async pageThread() {
+  async ready() {
     await sodiumReady();
+  },
+  async pageThread() {
     return watchingStalls(() => onPageThread(async () => void (await deriveFromPassword(PASSWORD, MASTER))));
   },
   /** Through a worker started when the derivation is asked for. */
@@ -94,7 +96,7 @@ const bench = {
       await pause(typingMs);
       derivation = await watchingStalls(async () => void (await deriveFromPassword(PASSWORD, MASTER)));
     });
-    return { ms: derivation.ms, stallMs: whole.stallMs };
+    return { ms: derivation.ms, stallMs: whole.stallMs, derivationStallMs: derivation.stallMs };
   },
   /** 64 MiB through the file stream in 4 MiB chunks, one way of working it. */
   async encrypt(path: keyof typeof streams) {
