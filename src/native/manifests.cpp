@@ -1,6 +1,7 @@
 #include "native/manifests.hpp"
 
 #include <cstdint>
+#include <cstdio>
 
 #include "lib/json_text.hpp"
 #include "lib/utf8_lossy.hpp"
@@ -53,13 +54,21 @@ Result<std::string> manifest_text(Json members, std::string_view host_name, std:
 
 }  // namespace
 
-std::vector<std::string> extension_ids(std::string_view text) {
-  std::vector<std::string> ids;
+bool is_extension_id(std::string_view id) {
+  if (id.size() != 32) return false;
+  for (const char c : id) {
+    if (c < 'a' || c > 'p') return false;
+  }
+  return true;
+}
+
+ExtensionIds extension_ids(std::string_view text) {
+  ExtensionIds ids;
   if (!is_valid_utf8(text)) return ids;
   for (;;) {
     const std::size_t comma = text.find(',');
     const std::string_view id = trim_white_space(text.substr(0, comma));
-    if (!id.empty()) ids.emplace_back(id);
+    if (!id.empty()) (is_extension_id(id) ? ids.accepted : ids.dropped).emplace_back(id);
     if (comma == std::string_view::npos) break;
     text.remove_prefix(comma + 1);
   }
@@ -67,7 +76,12 @@ std::vector<std::string> extension_ids(std::string_view text) {
 }
 
 std::vector<std::string> extension_ids_from(const platform::Environment& env) {
-  return extension_ids(env.get("CORVANITH_EXTENSION_IDS").value_or(""));
+  ExtensionIds ids = extension_ids(env.get("CORVANITH_EXTENSION_IDS").value_or(""));
+  for (const auto& id : ids.dropped) {
+    const std::string line = std::string(dropped_id_line_prefix) + to_compact_json(Json(id)) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+  }
+  return std::move(ids.accepted);
 }
 
 Result<std::string> chrome_manifest(std::string_view host_name, std::string_view program_path,

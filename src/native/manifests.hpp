@@ -15,12 +15,24 @@ inline constexpr std::string_view chrome_manifest_file = "chrome-host.json";
 inline constexpr std::string_view firefox_manifest_file = "firefox-host.json";
 inline constexpr std::string_view manifest_description = "Corvanith desktop: unlocks the Corvanith extension";
 
-// The Chrome extension ids in CORVANITH_EXTENSION_IDS's text: split at commas, each piece trimmed
-// of Unicode white space, empty pieces dropped; nothing else is checked or changed. Text that is
-// not valid UTF-8 gives no ids.
-std::vector<std::string> extension_ids(std::string_view text);
+// A Chrome extension id: 32 letters from "a" to "p". Anything else could make a browser refuse
+// the whole manifest, or (with "*" or "/") admit more than one extension.
+bool is_extension_id(std::string_view id);
 
-// The same, read from the environment (unset counts as empty).
+// The pieces of CORVANITH_EXTENSION_IDS's text: split at commas, each piece trimmed of Unicode
+// white space, empty pieces dropped; the pieces that are extension ids are accepted, in order,
+// and the others dropped. Text that is not valid UTF-8 gives no ids.
+struct ExtensionIds {
+  std::vector<std::string> accepted;
+  std::vector<std::string> dropped;
+};
+ExtensionIds extension_ids(std::string_view text);
+
+inline constexpr std::string_view dropped_id_line_prefix =
+    "corvanith: a browser-extension id is not 32 letters from a to p and was left out: ";
+
+// The accepted ids, read from the environment (unset counts as empty). Each dropped id gets one
+// line on standard error, the id written as a JSON string so that it cannot break the line.
 std::vector<std::string> extension_ids_from(const platform::Environment& env);
 
 // The manifests' bytes. A program path that is not valid UTF-8 cannot be written truthfully into

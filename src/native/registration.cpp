@@ -20,8 +20,8 @@ namespace {
 std::string link_name() { return std::string(identity::native_host_name) + ".json"; }
 
 std::optional<fs::path> config_home(const platform::Environment& env) {
-  if (const auto value = env.get("XDG_CONFIG_HOME"); value && !value->empty() && (*value)[0] == '/') return fs::path(*value);
-  if (const auto home = env.get("HOME"); home && !home->empty()) return fs::path(*home) / ".config";
+  if (auto value = platform::absolute_path_variable(env, "XDG_CONFIG_HOME")) return value;
+  if (auto home = platform::absolute_path_variable(env, "HOME")) return *home / ".config";
   return std::nullopt;
 }
 
@@ -49,6 +49,9 @@ void place_link(const fs::path& link, const fs::path& target) {
 }
 
 Result<fs::path> manifest_folder(const platform::Environment& env) {
+  // Firefox's link always lives under HOME, and a relative one would put links and manifests
+  // wherever the program was started.
+  if (!platform::absolute_path_variable(env, "HOME")) return fail(std::string(no_home_error));
   const auto folder = platform::roaming_app_data_path(env);
   if (!folder) return fail("unknown path");
   std::error_code error;
@@ -98,8 +101,8 @@ std::vector<BrowserHostFolder> browser_host_folders(const platform::Environment&
     rows.push_back({"Edge", *config / "microsoft-edge/NativeMessagingHosts", chrome_manifest_file});
     rows.push_back({"Brave", *config / "BraveSoftware/Brave-Browser/NativeMessagingHosts", chrome_manifest_file});
   }
-  if (const auto home = env.get("HOME"); home && !home->empty()) {
-    rows.push_back({"Firefox", fs::path(*home) / ".mozilla/native-messaging-hosts", firefox_manifest_file});
+  if (const auto home = platform::absolute_path_variable(env, "HOME")) {
+    rows.push_back({"Firefox", *home / ".mozilla/native-messaging-hosts", firefox_manifest_file});
   }
   return rows;
 }

@@ -18,6 +18,9 @@
 
 namespace corvanith::native {
 
+// native_setup's answer, in both directions, when HOME is unset, empty or relative.
+inline constexpr std::string_view no_home_error = "unknown path: HOME is not an absolute path";
+
 // One row of the browsers' table: where the browser looks for host manifests and which of ours
 // its link names.
 struct BrowserHostFolder {
@@ -27,7 +30,7 @@ struct BrowserHostFolder {
 };
 
 // The five rows, always in this order: Chrome, Chromium, Edge, Brave ($XDG_CONFIG_HOME, else
-// ~/.config) and Firefox (~/.mozilla). Rows whose base folder cannot be resolved are left out.
+// ~/.config) and Firefox (~/.mozilla). Rows whose base folder is not an absolute path are left out.
 std::vector<BrowserHostFolder> browser_host_folders(const platform::Environment& env);
 
 // The running program's full path (/proc/self/exe), or the system's error text.

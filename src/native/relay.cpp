@@ -1,7 +1,9 @@
 #include "native/relay.hpp"
 
+#include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -17,19 +19,48 @@ namespace corvanith::native {
 
 namespace {
 
-// Reads exactly `count` bytes; nothing when the input ends or fails first (a closed descriptor
-// counts as an input that ends at once).
-std::optional<std::string> read_exactly(int fd, std::size_t count) {
-  std::string bytes(count, '\0');
-  std::size_t have = 0;
-  while (have < count) {
-    const ssize_t got = ::read(fd, bytes.data() + have, count - have);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return std::nullopt;
-    have += static_cast<std::size_t>(got);
+using FrameClock = std::chrono::steady_clock;
+
+// Reads the browser's frame: waits as long as it takes for the first byte, then no longer than
+// the deadline for everything after it.
+class FrameReader {
+ public:
+  FrameReader(int fd, std::chrono::milliseconds allowance) : fd_(fd), allowance_(allowance) {}
+
+  // Exactly `count` bytes; nothing when the input ends, fails or runs past the deadline first (a
+  // closed descriptor counts as an input that ends at once).
+  std::optional<std::string> read_exactly(std::size_t count) {
+    std::string bytes(count, '\0');
+    std::size_t have = 0;
+    while (have < count) {
+      if (!wait_for_input()) return std::nullopt;
+      const ssize_t got = ::read(fd_, bytes.data() + have, count - have);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return std::nullopt;
+      have += static_cast<std::size_t>(got);
+      if (!deadline_) deadline_ = FrameClock::now() + allowance_;
+    }
+    return bytes;
   }
-  return bytes;
-}
+
+ private:
+  // False once the deadline has passed with nothing to read.
+  bool wait_for_input() {
+    if (!deadline_) return true;
+    for (;;) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - FrameClock::now());
+      if (left.count() <= 0) return false;
+      pollfd input{fd_, POLLIN, 0};
+      const int ready = ::poll(&input, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 60'000)));
+      if (ready > 0) return true;  // readable, at its end, or failed: the read tells which
+      if (ready < 0 && errno != EINTR) return true;
+    }
+  }
+
+  int fd_;
+  std::chrono::milliseconds allowance_;
+  std::optional<FrameClock::time_point> deadline_;
+};
 
 std::optional<UniqueFd> connect_to_app(const platform::Environment& env, const RelayOptions& options) {
   const Result<std::string> name = pipe_name(env);
@@ -71,12 +102,13 @@ std::array<char, 4> little_endian_length(std::uint32_t length) {
 }  // namespace
 
 int relay_native_message(int input, int output, const platform::Environment& env, RelayOptions options) {
-  const std::optional<std::string> header = read_exactly(input, 4);
+  FrameReader reader(input, options.frame_deadline);
+  const std::optional<std::string> header = reader.read_exactly(4);
   if (!header) return 1;
   const auto byte = [&](int i) { return static_cast<std::uint32_t>(static_cast<unsigned char>((*header)[i])); };
   const std::uint32_t length = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
   if (length > max_line_bytes) return 1;
-  const std::optional<std::string> body = read_exactly(input, length);
+  const std::optional<std::string> body = reader.read_exactly(length);
   if (!body) return 1;
 
   std::string reply;

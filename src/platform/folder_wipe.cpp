@@ -53,7 +53,8 @@ void overwrite_with_zeros(int folder_fd, const std::string& name) {
   auto file = open_regular_file_at(folder_fd, name, FileAccess::write_existing, 0);
   if (!file) return;
   struct stat opened {};
-  if (::fstat(file.value().get(), &opened) != 0 || opened.st_size <= 0) return;
+  // A second hard link means the same bytes live on outside the folder: they are not ours to zero.
+  if (::fstat(file.value().get(), &opened) != 0 || opened.st_nlink != 1 || opened.st_size <= 0) return;
   // Written in place, not truncated first, so that the file's own blocks are the ones overwritten.
   const auto length = static_cast<std::size_t>(opened.st_size);
   const std::string zeros(std::min(length, zero_chunk), '\0');

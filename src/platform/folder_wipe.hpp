@@ -7,8 +7,8 @@
 namespace corvanith::platform {
 
 // Overwrites every regular file directly in the folder, in place and from its start, with as
-// many zero bytes as it is long. Folders, links and special files are skipped; failures are
-// ignored file by file.
+// many zero bytes as it is long. Folders, links, special files and files with a second hard link
+// (whose bytes another name still shows) are skipped; failures are ignored file by file.
 void overwrite_files_with_zeros(int folder_fd);
 
 // Removes everything below the folder, depth first: links are removed themselves, never

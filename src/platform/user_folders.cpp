@@ -13,9 +13,7 @@ namespace {
 // An XDG base folder: the variable when it holds an absolute path, else HOME joined with the
 // fallback, as the XDG base-directory rules say.
 Result<std::filesystem::path> xdg_base(const Environment& env, const char* variable, const char* fallback) {
-  if (const auto value = env.get(variable); value && !value->empty() && (*value)[0] == '/') {
-    return std::filesystem::path(*value);
-  }
+  if (auto value = absolute_path_variable(env, variable)) return std::move(*value);
   const auto home = env.get("HOME");
   if (!home || home->empty()) return fail("no_home");
   return std::filesystem::path(*home) / fallback;
@@ -28,6 +26,12 @@ Result<std::filesystem::path> created(Result<std::filesystem::path> path) {
 }
 
 }  // namespace
+
+std::optional<std::filesystem::path> absolute_path_variable(const Environment& env, const char* variable) {
+  const auto value = env.get(variable);
+  if (!value || value->empty() || (*value)[0] != '/') return std::nullopt;
+  return std::filesystem::path(*value);
+}
 
 Result<std::filesystem::path> roaming_app_data_path(const Environment& env) {
   auto base = xdg_base(env, "XDG_CONFIG_HOME", ".config");

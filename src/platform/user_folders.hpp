@@ -3,11 +3,16 @@
 // $XDG_CONFIG_HOME/<identifier> (settings, manifests) and $XDG_DATA_HOME/<identifier> (cookies,
 // web-view data), each created with mode 0700 when missing.
 #include <filesystem>
+#include <optional>
 
 #include "lib/result.hpp"
 #include "platform/environment.hpp"
 
 namespace corvanith::platform {
+
+// The variable's value when it is an absolute path. An unset, empty or relative value names no
+// folder: joined with anything it would land in whatever folder the program happens to run in.
+std::optional<std::filesystem::path> absolute_path_variable(const Environment& env, const char* variable);
 
 // The folders' paths, without touching the disk.
 Result<std::filesystem::path> roaming_app_data_path(const Environment& env = process_environment());

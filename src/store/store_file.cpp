@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/os_error.hpp"
 #include "platform/safe_files.hpp"
@@ -16,12 +17,25 @@ namespace corvanith::store {
 
 namespace {
 
+void report_link_in_place(const std::filesystem::path& path) {
+  const std::string line = std::string(store_link_error_prefix) + path.string() + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// The file's bytes; nothing when it is missing, unreadable or not a regular file. A link in its
+// place is never followed: whoever planted it would choose what the program reads (a
+// "nativeHost" that registers it with the browsers, for one). Settings readable by others are
+// narrowed to this user on the way.
 std::optional<std::string> read_regular_file(const std::filesystem::path& path) {
-  // Non-blocking, so that a FIFO in the file's place cannot stall the caller; only regular files count.
-  platform::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (!file) return std::nullopt;
+  // Non-blocking, so that a FIFO in the file's place cannot stall the caller.
+  platform::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+  if (!file) {
+    if (errno == ELOOP) report_link_in_place(path);
+    return std::nullopt;
+  }
   struct stat info {};
   if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if ((info.st_mode & 077) != 0) (void)::fchmod(file.get(), info.st_mode & 0700);
   auto bytes = platform::read_to_end(file.get());
   if (!bytes) return std::nullopt;
   return std::move(bytes).value();

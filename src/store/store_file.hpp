@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "lib/json_text.hpp"
 #include "lib/result.hpp"
@@ -12,6 +13,8 @@
 namespace corvanith::store {
 
 inline constexpr const char* tokens_member = "tokens";
+inline constexpr std::string_view store_link_error_prefix =
+    "corvanith: the settings file is a symbolic link, so it is read as empty and never written through: ";
 
 // The file's members as read. A `tokens` member that is still in its protected form sits apart
 // from the others, so that it can be written back exactly as it stood.
@@ -21,7 +24,9 @@ struct StoreMap {
 };
 
 // Never fails: a file that is missing, unreadable, not JSON or not an object reads as empty.
-// Does not touch the keyring.
+// A symbolic link in the file's place is not followed: it reads as empty, with this line and the
+// path on standard error, and the next save replaces the link itself. A file that others may
+// read or write is narrowed to this user. Does not touch the keyring.
 StoreMap load_store_map(const std::filesystem::path& path);
 
 // Replaces a protected `tokens` by its plain value, or drops it when it can never be opened.

@@ -51,6 +51,46 @@ std::string_view trim_white_space(std::string_view text) {
   return text;
 }
 
+// How many bytes at the start of valid UTF-8 `text` are a character that would make the name lie
+// about itself when shown: a C0 or C1 control, DEL, or a bidirectional embedding, override or
+// isolate (which can make "exe.txt" read as "txt.exe"). 0 for any other character.
+std::size_t misleading_character(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
+  if (byte(0) < 0x20 || byte(0) == 0x7F) return 1;
+  if (text.size() >= 2 && byte(0) == 0xC2 && byte(1) >= 0x80 && byte(1) <= 0x9F) return 2;
+  if (text.size() >= 3 && byte(0) == 0xE2) {
+    if (byte(1) == 0x80 && byte(2) >= 0xAA && byte(2) <= 0xAE) return 3;  // U+202A to U+202E
+    if (byte(1) == 0x81 && byte(2) >= 0xA6 && byte(2) <= 0xA9) return 3;  // U+2066 to U+2069
+  }
+  return 0;
+}
+
+std::string replace_misleading_characters(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    if (const std::size_t n = misleading_character(text)) {
+      out.push_back('_');
+      text.remove_prefix(n);
+    } else {
+      out.push_back(text.front());
+      text.remove_prefix(1);
+    }
+  }
+  return out;
+}
+
+// The longest start of `text` of at most `limit` bytes that ends at a character boundary, with
+// white space left bare at its new end trimmed.
+std::string_view cut_at_character(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  std::size_t end = limit;
+  while (end > 0 && (static_cast<std::uint8_t>(text[end]) & 0xC0) == 0x80) --end;
+  text = text.substr(0, end);
+  while (const std::size_t n = white_space_suffix(text)) text.remove_suffix(n);
+  return text;
+}
+
 }  // namespace
 
 std::string url_decode_lossy(std::string_view value) {
@@ -85,7 +125,29 @@ std::string document_file_name(std::optional<std::string_view> header_value, std
   rest = trim_white_space(rest);
   while (!rest.empty() && rest.front() == '.') rest.remove_prefix(1);
   if (rest.empty()) return std::string(default_name);
-  return std::string(rest);
+  // Checked only now: before decoding, "%0A" or "%E2%80%AE" look like plain text.
+  return replace_misleading_characters(rest);
+}
+
+NameParts split_extension(std::string_view name) {
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {std::string(name), ""};
+  return {std::string(name.substr(0, dot)), std::string(name.substr(dot))};
+}
+
+std::string numbered_name(const NameParts& parts, std::uint64_t n) {
+  const std::string number = n <= 1 ? "" : " (" + std::to_string(n) + ")";
+  std::string_view stem = parts.stem;
+  std::string_view extension = parts.extension;
+  std::string joined;
+  // An extension too long to leave room for a character of the stem is cut like the stem.
+  if (number.size() + extension.size() + 4 > max_file_name_bytes) {
+    joined = parts.stem + parts.extension;
+    stem = joined;
+    extension = {};
+  }
+  return std::string(cut_at_character(stem, max_file_name_bytes - number.size() - extension.size())) + number +
+         std::string(extension);
 }
 
 }  // namespace corvanith::documents

@@ -13,7 +13,8 @@ void open_document(const CommandRequest& request, const CopyContext& context, co
   }
   const auto with = header(request, "x-with");
   const bool use_office = with && *with == "plumewick";
-  std::string file_name = document_file_name(header(request, "x-name"), "document");
+  // Cut to what the file system takes, as a download's name is.
+  std::string file_name = numbered_name(split_extension(document_file_name(header(request, "x-name"), "document")), 1);
   answer_from_blocking_pool(
       runner, "open_blocking",
       [file_name = std::move(file_name), contents = std::string(body->begin(), body->end()), use_office, context]() {

@@ -8,6 +8,7 @@
 #include "lib/utf8_lossy.hpp"
 #include "platform/os_error.hpp"
 #include "platform/safe_files.hpp"
+#include "platform/user_folders.hpp"
 
 namespace corvanith::documents {
 
@@ -17,9 +18,7 @@ namespace {
 // folder the program happens to run in.
 std::optional<std::filesystem::path> home_folder(const platform::Environment& env) {
   for (const char* variable : {"HOME", "USERPROFILE"}) {
-    if (auto value = env.get(variable); value && !value->empty() && (*value)[0] == '/') {
-      return std::filesystem::path(*value);
-    }
+    if (auto value = platform::absolute_path_variable(env, variable)) return value;
   }
   return std::nullopt;
 }
@@ -38,17 +37,6 @@ bool exists_following_links(int folder_fd, const std::string& name) {
 }
 
 }  // namespace
-
-NameParts split_extension(std::string_view name) {
-  const auto dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return {std::string(name), ""};
-  return {std::string(name.substr(0, dot)), std::string(name.substr(dot))};
-}
-
-std::string numbered_name(const NameParts& parts, std::uint64_t n) {
-  if (n <= 1) return parts.stem + parts.extension;
-  return parts.stem + " (" + std::to_string(n) + ")" + parts.extension;
-}
 
 Result<std::filesystem::path> save_into_downloads(const std::string& file_name, std::string_view bytes,
                                                   SavedDocuments& saved, const platform::Environment& env) {

@@ -6,21 +6,12 @@
 #include <string_view>
 
 #include "lib/documents/command_io.hpp"
+#include "lib/documents/document_name.hpp"
 #include "lib/documents/saved_documents.hpp"
 #include "lib/result.hpp"
 #include "platform/environment.hpp"
 
 namespace corvanith::documents {
-
-// "name" split at its last "." unless that is its first character; the extension keeps its dot.
-struct NameParts {
-  std::string stem;
-  std::string extension;
-};
-NameParts split_extension(std::string_view name);
-
-// The n-th name tried (n = 1 is the name itself, then "stem (2).ext", "stem (3).ext", ...).
-std::string numbered_name(const NameParts& parts, std::uint64_t n);
 
 // Writes `bytes` into the Downloads folder under `file_name` or its first free numbered variant,
 // created exclusively so that nothing existing is ever overwritten and no link is followed, and

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 
 #include "lib/documents/document_commands.hpp"
+#include "platform/unique_fd.hpp"
 #include "support/document_fixture.hpp"
 
 namespace {
@@ -41,16 +44,28 @@ class DiscardDocument : public ::testing::Test {
   documents::SavedDocuments saved;
 };
 
-TEST_F(DiscardDocument, ZerosReachTheFileThroughAHardLinkMadeOutside) {
+TEST_F(DiscardDocument, SingleLinkFilesAreZeroedBeforeTheyGo) {
+  // An open descriptor still sees the file's bytes once its name is gone.
+  const platform::UniqueFd held(::open((folder / "copy.txt").c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_TRUE(held);
+  write_file(folder / "empty", "");
+  EXPECT_EQ(test::payload(discard(folder / "copy.txt")), "null");
+  std::string seen(16, 'x');
+  ASSERT_EQ(::pread(held.get(), seen.data(), seen.size(), 0), 16);
+  EXPECT_EQ(seen, std::string(16, '\0'));
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_TRUE(fs::exists(runtime));
+}
+
+TEST_F(DiscardDocument, FileWithASecondHardLinkIsUnlinkedNotZeroed) {
+  // The other name may be the user's own file elsewhere: zeroing would destroy it.
   fs::create_hard_link(folder / "copy.txt", temp / "outside-link");
   write_file(folder / "editor-backup~", "older secret!");
   fs::create_hard_link(folder / "editor-backup~", temp / "backup-link");
-  write_file(folder / "empty", "");
   EXPECT_EQ(test::payload(discard(folder / "copy.txt")), "null");
-  EXPECT_EQ(read_file(temp / "outside-link"), std::string(16, '\0'));
-  EXPECT_EQ(read_file(temp / "backup-link"), std::string(13, '\0'));
+  EXPECT_EQ(read_file(temp / "outside-link"), "decrypted secret");
+  EXPECT_EQ(read_file(temp / "backup-link"), "older secret!");
   EXPECT_FALSE(fs::exists(folder));
-  EXPECT_TRUE(fs::exists(runtime));
 }
 
 TEST_F(DiscardDocument, LinksInsideAreRemovedNotFollowed) {

@@ -74,9 +74,19 @@ TEST(DocumentFileName, Table) {
       {"%20name.txt%20", "name.txt"},
       {"%E2%80%83name%E3%80%80", "name"}, // Unicode white space at both ends
       {"%C2%A0..x", "x"},
-      {"tab\there", "tab\there"},
       {"%FFname", "\xEF\xBF\xBDname"},     // invalid UTF-8 becomes U+FFFD
-      {"a%0Ab", "a\nb"},
+      // Controls and direction overrides are checked after decoding, when they can first be seen.
+      {"a%0Ab", "a_b"},
+      {"tab\there", "tab_here"},
+      {"a%0D%0Ab", "a__b"},
+      {"a%7Fb", "a_b"},
+      {"a%C2%9Bb", "a_b"},                 // C1 control
+      {"%0Areport.txt", "report.txt"},     // a line break at the end is white space, trimmed
+      {"invoice%E2%80%AEfdp.exe", "invoice_fdp.exe"},  // right-to-left override
+      {"%E2%80%AAa%E2%80%ABb%E2%80%ACc%E2%80%ADd", "_a_b_c_d"},
+      {"%E2%81%A6x%E2%81%A7y%E2%81%A8z%E2%81%A9", "_x_y_z_"},  // isolates
+      {"%E2%80%8Fkeep", "\xE2\x80\x8Fkeep"},  // a plain right-to-left mark stays
+      {"%E2%80%A9", "document"},           // paragraph separator is white space
   };
   for (const auto& c : cases) {
     const std::optional<std::string_view> header = c.header ? std::optional<std::string_view>(*c.header) : std::nullopt;
@@ -89,7 +99,7 @@ TEST(DocumentFileName, UsesTheCallersDefault) {
   EXPECT_EQ(document_file_name("..", "download"), "download");
 }
 
-TEST(DocumentFileName, VeryLongNameIsKeptWhole) {
+TEST(DocumentFileName, VeryLongNameIsKeptWholeUntilNumbered) {
   const std::string long_name(5000, 'n');
   EXPECT_EQ(document_file_name(long_name, "document"), long_name);
 }
@@ -115,6 +125,39 @@ TEST(FreeNameSequence, Table) {
     EXPECT_EQ(numbered_name(parts, 1), c.first);
     EXPECT_EQ(numbered_name(parts, 2), c.second);
     EXPECT_EQ(numbered_name(parts, 3), c.third);
+  }
+}
+
+std::string times(std::size_t n, const std::string& piece) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) out += piece;
+  return out;
+}
+
+TEST(FreeNameSequence, LongNamesAreCutToFitAtACharacterBoundary) {
+  const std::string e_acute = "\xC3\xA9";
+  const std::string euro = "\xE2\x82\xAC";
+  struct Case {
+    const char* what;
+    std::string name;
+    std::uint64_t n;
+    std::string expected;
+  } cases[] = {
+      {"fits exactly", std::string(251, 'a') + ".pdf", 1, std::string(251, 'a') + ".pdf"},
+      {"one byte over", std::string(252, 'a') + ".pdf", 1, std::string(251, 'a') + ".pdf"},
+      {"number makes room", std::string(300, 'a') + ".pdf", 2, std::string(247, 'a') + " (2).pdf"},
+      {"longer number", std::string(300, 'a') + ".pdf", 12345, std::string(243, 'a') + " (12345).pdf"},
+      {"two-byte characters", times(200, e_acute) + ".txt", 1, times(125, e_acute) + ".txt"},
+      {"three-byte characters", times(100, euro) + ".txt", 2, times(82, euro) + " (2).txt"},
+      {"no extension", std::string(256, 'b'), 1, std::string(255, 'b')},
+      {"blank left at the cut", std::string(250, 'a') + " bbbbbbbbbb.pdf", 1, std::string(250, 'a') + ".pdf"},
+      {"extension too long to keep apart", "a." + std::string(300, 'x'), 1, "a." + std::string(253, 'x')},
+      {"extension too long, numbered", "a." + std::string(300, 'x'), 3, "a." + std::string(249, 'x') + " (3)"},
+  };
+  for (const auto& c : cases) {
+    const std::string name = numbered_name(split_extension(c.name), c.n);
+    EXPECT_EQ(name, c.expected) << c.what;
+    EXPECT_LE(name.size(), 255u) << c.what;
   }
 }
 

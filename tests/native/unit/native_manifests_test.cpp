@@ -28,11 +28,12 @@ TEST(NativeManifests, MatchTheGoldenFiles) {
     const char* file;
     corvanith::Result<std::string> text;
   } cases[] = {
-      {"chrome-no-ids.json", chrome_manifest(host, program, extension_ids(""))},
+      {"chrome-no-ids.json", chrome_manifest(host, program, extension_ids("").accepted)},
       {"chrome-two-ids.json",
-       chrome_manifest(host, program, extension_ids(" knldjmfmopnpolahpmmgbagdohdnhkik ,, abcdefghijklmnopabcdefghijklmnop,"))},
-      {"chrome-escaped.json",
-       chrome_manifest(host, "/home/zo\xC3\xAB/My \"Apps\"\\bin/\x01" "corvanith\x7F", extension_ids("a\"b\\c d"))},
+       chrome_manifest(host, program,
+                       extension_ids(" knldjmfmopnpolahpmmgbagdohdnhkik ,, abcdefghijklmnopabcdefghijklmnop,").accepted)},
+      // The writer escapes whatever it is given, though such an id never comes from the environment.
+      {"chrome-escaped.json", chrome_manifest(host, "/home/zo\xC3\xAB/My \"Apps\"\\bin/\x01" "corvanith\x7F", {"a\"b\\c d"})},
       {"firefox.json", firefox_manifest(host, program, corvanith::identity::firefox_addon_id)},
   };
   for (const auto& c : cases) {
@@ -71,28 +72,55 @@ TEST(NativeManifests, ProgramPathThatIsNotUtf8IsRefused) {
 
 TEST(NativeManifests, ExtensionIds) {
   using Ids = std::vector<std::string>;
+  const std::string good = "knldjmfmopnpolahpmmgbagdohdnhkik";
+  const std::string other = "abcdefghijklmnopabcdefghijklmnop";
   struct Case {
     std::string text;
-    Ids ids;
+    Ids accepted;
+    Ids dropped;
   } cases[] = {
-      {"", {}},
-      {"abc", {"abc"}},
-      {" a , ,b,\t,", {"a", "b"}},
-      {"x,x", {"x", "x"}},
-      {", \t ,\n,", {}},
-      {"\xFF" "abc,def", {}},  // not UTF-8: no partial list
-      {"a b", {"a b"}},
-      {"ABC", {"ABC"}},
-      {"\xC2\xA0id\xE3\x80\x80", {"id"}},                      // no-break and ideographic space trimmed
-      {"\xE2\x80\x8Bid", {"\xE2\x80\x8Bid"}},                   // zero-width space is not white space
-      {"\xE2\x80\xA8one\xC2\x85,two;three", {"one", "two;three"}},  // line separator and NEL; only commas split
+      {"", {}, {}},
+      {good, {good}, {}},
+      {" " + good + " , ,\t" + other + ",\t,", {good, other}, {}},
+      {good + "," + good, {good, good}, {}},
+      {", \t ,\n,", {}, {}},
+      {"\xFF" + good + "," + other, {}, {}},  // not UTF-8: no partial list
+      {"\xC2\xA0" + good + "\xE3\x80\x80", {good}, {}},  // no-break and ideographic space trimmed
+      {"\xE2\x80\xA8" + good + "\xC2\x85," + other, {good, other}, {}},  // line separator and NEL; only commas split
+      // Anything but 32 letters a to p is left out, and the rest still goes in.
+      {"abc," + good, {good}, {"abc"}},
+      {good + "q", {}, {good + "q"}},                          // 33 characters
+      {good.substr(1), {}, {good.substr(1)}},                  // 31 characters
+      {"KNLDJMFMOPNPOLAHPMMGBAGDOHDNHKIK", {}, {"KNLDJMFMOPNPOLAHPMMGBAGDOHDNHKIK"}},
+      {"knldjmfmopnpolahpmmgbagdohdnhkiq", {}, {"knldjmfmopnpolahpmmgbagdohdnhkiq"}},  // q is past p
+      {"knldjmfmopnpolah pmmgbagdohdnhki", {}, {"knldjmfmopnpolah pmmgbagdohdnhki"}},
+      {"knldjmfmopnpolahpmmgbagdohdnhk\"i", {}, {"knldjmfmopnpolahpmmgbagdohdnhk\"i"}},
+      {"*", {}, {"*"}},
+      {"knldjmfmopnpolahp/mgbagdohdnhkik", {}, {"knldjmfmopnpolahp/mgbagdohdnhkik"}},
+      {"\xE2\x80\x8B" + good, {}, {"\xE2\x80\x8B" + good}},  // zero-width space is not white space
   };
-  for (const auto& c : cases) EXPECT_EQ(extension_ids(c.text), c.ids) << c.text;
+  for (const auto& c : cases) {
+    const ExtensionIds ids = extension_ids(c.text);
+    EXPECT_EQ(ids.accepted, c.accepted) << c.text;
+    EXPECT_EQ(ids.dropped, c.dropped) << c.text;
+  }
+}
+
+TEST(NativeManifests, EachDroppedIdGetsOneLineOnStandardError) {
+  const std::string good = "knldjmfmopnpolahpmmgbagdohdnhkik";
+  corvanith::platform::FixedEnvironment env(
+      std::map<std::string, std::string>{{"CORVANITH_EXTENSION_IDS", "bad\nid," + good + ",*"}});
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(extension_ids_from(env), std::vector<std::string>{good});
+  const std::string prefix(dropped_id_line_prefix);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), prefix + "\"bad\\nid\"\n" + prefix + "\"*\"\n");
 }
 
 TEST(NativeManifests, FirefoxFileIgnoresTheVariable) {
   corvanith::platform::FixedEnvironment env(std::map<std::string, std::string>{{"CORVANITH_EXTENSION_IDS", "a,b"}});
-  EXPECT_EQ(extension_ids_from(env), (std::vector<std::string>{"a", "b"}));
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(extension_ids_from(env), std::vector<std::string>{});
+  ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(firefox_manifest(host, program, corvanith::identity::firefox_addon_id).value(), golden("firefox.json"));
 }
 

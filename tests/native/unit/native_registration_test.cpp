@@ -1,6 +1,7 @@
 // native_setup in a temporary home: manifests, the five browsers' links, and taking them away.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -153,13 +154,32 @@ TEST_F(Registration, ProgramPathProblemsWriteNothing) {
   for (const auto& [link, manifest] : expected_links()) EXPECT_FALSE(fs::exists(fs::symlink_status(link))) << link;
 }
 
-TEST(RegistrationWithoutHome, UnknownPath) {
-  const FixedEnvironment empty;
+TEST_F(Registration, HomeThatIsNotAnAbsolutePathIsRefusedAndNothingIsWritten) {
+  // A relative HOME would put manifests and links wherever the program was started.
+  const std::string relative = "corvanith-relative-home-" + std::to_string(::getpid());
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> variables;
+  } cases[] = {
+      {"no HOME, no XDG_CONFIG_HOME", {}},
+      {"no HOME beside an absolute XDG_CONFIG_HOME", {{"XDG_CONFIG_HOME", (home / "xdg").string()}}},
+      {"empty HOME", {{"HOME", ""}}},
+      {"empty HOME beside an absolute XDG_CONFIG_HOME", {{"HOME", ""}, {"XDG_CONFIG_HOME", (home / "xdg").string()}}},
+      {"relative HOME", {{"HOME", relative}}},
+      {"relative HOME beside an absolute XDG_CONFIG_HOME", {{"HOME", relative}, {"XDG_CONFIG_HOME", (home / "xdg").string()}}},
+      {"dot", {{"HOME", "."}}},
+  };
   const auto program_path = [] { return corvanith::Result<std::string>(program); };
-  for (const bool on : {true, false}) {
-    const auto result = native_setup(on, empty, program_path);
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), "unknown path");
+  for (const auto& c : cases) {
+    for (const bool on : {true, false}) {
+      const auto result = native_setup(on, FixedEnvironment(c.variables), program_path);
+      ASSERT_FALSE(result) << c.what;
+      EXPECT_EQ(result.error(), corvanith::native::no_home_error) << c.what;
+    }
+    EXPECT_FALSE(fs::exists(home / "xdg")) << c.what;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(relative))) << c.what;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(".mozilla"))) << c.what;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(".config"))) << c.what;
   }
 }
 

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "native/protocol.hpp"
@@ -187,6 +189,65 @@ Outcome relay_in_process(const std::string& user, const std::string& input, Rela
   relay_out.reset();
   run.out = read_to_end(browser_out.get());
   return run;
+}
+
+TEST(NativeRelay, RestOfAFrameMustComeWithinTheDeadline) {
+  EXPECT_EQ(RelayOptions{}.frame_deadline, 30s);
+  struct Case {
+    const char* name;
+    std::vector<std::string> pieces;  // sent 120 ms apart; the input then stays open
+  } cases[] = {
+      {"two header bytes", {std::string("\x05\x00", 2)}},
+      {"the header alone", {header(10)}},
+      {"part of the body", {header(10) + "{\"a\":"}},
+      {"a trickle that never ends in time", {header(6), "[", "1", ",", "2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int in[2];
+    int out[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in), 0);
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, out), 0);
+    UniqueFd browser_in(in[0]), relay_in(in[1]), browser_out(out[0]), relay_out(out[1]);
+    RelayOptions options;
+    options.frame_deadline = 300ms;
+    std::thread browser([&] {
+      for (const auto& piece : c.pieces) {
+        send_all(browser_in.get(), piece);
+        std::this_thread::sleep_for(120ms);
+      }
+    });
+    const auto started = std::chrono::steady_clock::now();
+    const int status = relay_native_message(relay_in.get(), relay_out.get(), env_for(unique_user("held-open")), options);
+    const auto took = std::chrono::steady_clock::now() - started;
+    browser.join();
+    EXPECT_EQ(status, 1);
+    EXPECT_GE(took, 300ms);
+    EXPECT_LT(took, 3s);
+    relay_out.reset();
+    EXPECT_EQ(read_to_end(browser_out.get()), "");  // nothing written back
+  }
+}
+
+TEST(NativeRelay, NoDeadlineBeforeTheFirstByte) {
+  int in[2];
+  int out[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in), 0);
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, out), 0);
+  UniqueFd browser_in(in[0]), relay_in(in[1]), browser_out(out[0]), relay_out(out[1]);
+  RelayOptions options;
+  options.frame_deadline = 100ms;
+  std::atomic<int> status{-1};
+  std::thread relay([&] {
+    status = relay_native_message(relay_in.get(), relay_out.get(), env_for(unique_user("idle")), options);
+  });
+  std::this_thread::sleep_for(400ms);
+  EXPECT_EQ(status, -1);  // still waiting for a message to begin
+  send_all(browser_in.get(), frame("{}"));  // then a whole frame at once: no app, so "closed"
+  relay.join();
+  EXPECT_EQ(status, 0);
+  relay_out.reset();
+  EXPECT_EQ(read_to_end(browser_out.get()), frame(closed_body));
 }
 
 TEST(NativeRelay, AnswerLines) {

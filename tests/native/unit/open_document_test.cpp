@@ -227,6 +227,25 @@ TEST_F(OpenDocument, DefaultProgramGetsTheAbsolutePathOnce) {
   EXPECT_EQ(read_file(copy), "bytes");
 }
 
+TEST_F(OpenDocument, CopyNamesAreCheckedAfterDecodingAndCutToFit) {
+  struct Case {
+    std::string header;
+    std::string file;
+  } cases[] = {
+      {"minutes%0A2024.txt", "minutes_2024.txt"},
+      {"report%E2%80%AEcod.exe", "report_cod.exe"},
+      {std::string(400, 'r') + ".odt", std::string(251, 'r') + ".odt"},
+  };
+  for (const auto& c : cases) {
+    clock.nanoseconds += 1000;
+    const CommandAnswer answer = open("x", {{"x-name", c.header}});
+    ASSERT_TRUE(answer.ok()) << answer.error_text();
+    const fs::path copy = runtime / documents::copy_folder_name(4242, clock) / c.file;
+    EXPECT_EQ(json_of(answer)["path"], copy.native());
+    EXPECT_EQ(read_file(copy), "x");
+  }
+}
+
 TEST_F(OpenDocument, ProgramChoiceTable) {
   install_office("exit 0\n");
   struct Case {

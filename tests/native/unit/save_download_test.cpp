@@ -44,7 +44,7 @@ class SaveDownload : public ::testing::Test {
 TEST_F(SaveDownload, NamesLandInDownloadsAsOnePlainName) {
   struct Case {
     std::optional<std::string> header;
-    const char* file;
+    std::string file;
   };
   const Case cases[] = {
       {"..%2F..%2F.bashrc", "bashrc"},
@@ -59,6 +59,9 @@ TEST_F(SaveDownload, NamesLandInDownloadsAsOnePlainName) {
       {"caf\xC3\xA9", "download"},  // unencoded bytes: ignored whole
       {"%FF%FE.bin", "\xEF\xBF\xBD\xEF\xBF\xBD.bin"},
       {"Tax%20return.pdf", "Tax return.pdf"},
+      {"two%0Alines.txt", "two_lines.txt"},
+      {"photo%E2%80%AEgpj.exe", "photo_gpj.exe"},
+      {std::string(300, 'n') + ".pdf", std::string(251, 'n') + ".pdf"},
   };
   for (const auto& c : cases) {
     fs::remove_all(downloads());
@@ -156,8 +159,10 @@ TEST_F(SaveDownload, Failures) {
   ASSERT_TRUE(from_profile);
   EXPECT_EQ(fs::path(from_profile->get<std::string>()).parent_path(), downloads());
 
-  // A name longer than the file system allows: counted as free, then the create fails.
-  EXPECT_EQ(save("x", std::string(300, 'n')), "error: File name too long (os error 36)");
+  // A name longer than the file system allows is cut, and so is each numbered variant of it.
+  const std::string long_name(300, 'n');
+  EXPECT_EQ(save("x", long_name), (downloads() / std::string(255, 'n')).native());
+  EXPECT_EQ(save("x", long_name), (downloads() / (std::string(251, 'n') + " (2)")).native());
 
   // A home whose Downloads cannot be made (a file stands there).
   write_file(temp / "file-home", "");

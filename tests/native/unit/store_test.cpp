@@ -98,6 +98,40 @@ TEST_F(StoreFixture, FifoInPlaceOfTheFileReadsAsEmptyWithoutBlocking) {
   EXPECT_EQ(got(store, {"a"}), Json::object());
 }
 
+TEST_F(StoreFixture, LinkInPlaceOfTheFileIsNeitherReadNorWrittenThrough) {
+  // A planted link must not switch on the browser registration, nor receive our settings.
+  const auto planted = temp.path() / "planted.json";
+  write_file(planted, R"({"nativeHost":true})");
+  std::filesystem::create_directories(folder);
+  std::filesystem::create_symlink(planted, store.path);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(got(store, {"nativeHost"}), Json::object());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            std::string(corvanith::store::store_link_error_prefix) + store.path.string() + "\n");
+
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(store_set(store, json(R"({"x":1})")).ok());
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(read_file(planted), R"({"nativeHost":true})");
+  EXPECT_FALSE(std::filesystem::is_symlink(store.path));
+  EXPECT_EQ(file(), R"({"x":1})");
+  EXPECT_EQ(mode_of(store.path), 0600u);
+}
+
+TEST_F(StoreFixture, FileOpenToOthersIsNarrowedWhenLoaded) {
+  struct Case {
+    unsigned found;
+    unsigned after;
+  } cases[] = {{0644, 0600}, {0666, 0600}, {0640, 0600}, {0604, 0600}, {0600, 0600}, {0400, 0400}};
+  for (const auto& c : cases) {
+    put_file(R"({"a":1})");
+    std::filesystem::permissions(store.path, std::filesystem::perms(c.found));
+    EXPECT_EQ(corvanith::to_compact_json(got(store, {"a"})), R"({"a":1})") << std::oct << c.found;
+    EXPECT_EQ(mode_of(store.path), c.after) << std::oct << c.found;
+    std::filesystem::permissions(store.path, std::filesystem::perms(0600));
+  }
+}
+
 // --- what is written ----------------------------------------------------------------------------
 
 TEST_F(StoreFixture, GetAnswersListedPresentKeysOnceInByteOrder) {

@@ -1,3 +1,4 @@
+import { isJsonObject } from "../../json";
 import {
   historyLimit,
   siteMatches,
@@ -20,7 +21,7 @@ type Loose = Record<string, unknown>;
  * from dropping an empty `versions`.
  */
 export function normaliseItem(input: unknown): AnyItemValue {
-  const raw: Loose = isObject(input) ? input : {};
+  const raw: Loose = isJsonObject(input) ? input : {};
   const common = commonMembers(raw);
   const v = raw["v"];
   if (typeof v === "number" && Number.isInteger(v) && v > 2) {
@@ -55,10 +56,6 @@ function commonMembers(raw: Loose): ItemCommon {
   return common;
 }
 
-function isObject(value: unknown): value is Loose {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
-
 function text(value: unknown): string {
   return typeof value === "string" ? value : "";
 }
@@ -67,7 +64,7 @@ function list<T>(value: unknown, keep: (element: Loose) => T | undefined): T[] {
   if (!Array.isArray(value)) return [];
   const out: T[] = [];
   for (const element of value) {
-    const kept = isObject(element) ? keep(element) : undefined;
+    const kept = isJsonObject(element) ? keep(element) : undefined;
     if (kept !== undefined) out.push(kept);
   }
   return out;
@@ -75,7 +72,7 @@ function list<T>(value: unknown, keep: (element: Loose) => T | undefined): T[] {
 
 // Object.fromEntries defines own members, so a key such as "__proto__" stays an ordinary field.
 function textMap(value: unknown): Record<string, string> {
-  if (!isObject(value)) return {};
+  if (!isJsonObject(value)) return {};
   return Object.fromEntries(Object.entries(value).filter((entry): entry is [string, string] => typeof entry[1] === "string"));
 }
 

@@ -1,6 +1,7 @@
 // Sealed user preferences: per-unit idle minutes and open-on-unlock choices, unit pictures and the
 // browser extension's per-site fill choices, kept on the service as one EncryptedJson under the
 // vault master key. The normaliser is the one gate every value passes, from the service or a screen.
+import { isJsonObject } from "../../json";
 import { decryptJson, encryptJson } from "../../crypto";
 import type { HttpClient } from "../../service";
 
@@ -45,10 +46,6 @@ export function defaultPrefs(): UserPrefs {
   return { v: 1, units: {} };
 }
 
-function isObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
-
 export function validLockMinutes(value: unknown): value is number {
   return typeof value === "number" && Number.isInteger(value) && value >= MIN_LOCK_MINUTES && value <= MAX_LOCK_MINUTES;
 }
@@ -59,7 +56,7 @@ const textOfLength = (value: unknown, max: number): value is string =>
 function normaliseUnits(units: Record<string, unknown>): Record<string, UnitPrefs> {
   const kept: [string, UnitPrefs][] = [];
   for (const [id, entry] of Object.entries(units)) {
-    if (!isObject(entry) || !validLockMinutes(entry.lockMinutes) || typeof entry.openOnUnlock !== "boolean") continue;
+    if (!isJsonObject(entry) || !validLockMinutes(entry.lockMinutes) || typeof entry.openOnUnlock !== "boolean") continue;
     kept.push([id, { lockMinutes: entry.lockMinutes, openOnUnlock: entry.openOnUnlock }]);
   }
   // fromEntries defines own properties, so a key such as "__proto__" stays a plain key.
@@ -69,7 +66,7 @@ function normaliseUnits(units: Record<string, unknown>): Record<string, UnitPref
 function normaliseFill(fill: Record<string, unknown>): Record<string, FillChoice> | undefined {
   const kept: [string, FillChoice][] = [];
   for (const [host, entry] of Object.entries(fill)) {
-    if (!HOST.test(host) || !isObject(entry) || !textOfLength(entry.id, MAX_ITEM_ID)) continue;
+    if (!HOST.test(host) || !isJsonObject(entry) || !textOfLength(entry.id, MAX_ITEM_ID)) continue;
     const t = typeof entry.t === "number" && Number.isFinite(entry.t) ? entry.t : 0;
     kept.push([host.toLowerCase(), { id: entry.id, auto: entry.auto !== false, t }]);
   }
@@ -90,11 +87,11 @@ function normaliseArt(art: Record<string, unknown>): Record<string, string> | un
 
 export function normalisePrefs(value: unknown): UserPrefs {
   const prefs = defaultPrefs();
-  if (!isObject(value) || value.v !== 1 || !isObject(value.units)) return prefs;
+  if (!isJsonObject(value) || value.v !== 1 || !isJsonObject(value.units)) return prefs;
   prefs.units = normaliseUnits(value.units);
-  const fill = isObject(value.fill) ? normaliseFill(value.fill) : undefined;
+  const fill = isJsonObject(value.fill) ? normaliseFill(value.fill) : undefined;
   if (fill) prefs.fill = fill;
-  const art = isObject(value.art) ? normaliseArt(value.art) : undefined;
+  const art = isJsonObject(value.art) ? normaliseArt(value.art) : undefined;
   if (art) prefs.art = art;
   return prefs;
 }
@@ -108,7 +105,7 @@ function markedUnreadable(): UserPrefs {
 /** GET /api/me/prefs and open it; the default, marked unreadable, when it cannot be read. */
 export async function loadSealedPrefs(http: HttpClient, vmk: Uint8Array): Promise<UserPrefs> {
   const answer = await http.get("/api/me/prefs");
-  const sealed = isObject(answer) ? answer.sealedPrefs : undefined;
+  const sealed = isJsonObject(answer) ? answer.sealedPrefs : undefined;
   if (sealed === undefined || sealed === null) return defaultPrefs();
   let opened: unknown;
   try {
@@ -117,7 +114,7 @@ export async function loadSealedPrefs(http: HttpClient, vmk: Uint8Array): Promis
     return markedUnreadable();
   }
   const prefs = normalisePrefs(opened);
-  if (!isObject(opened) || opened.v !== 1) unreadable.add(prefs);
+  if (!isJsonObject(opened) || opened.v !== 1) unreadable.add(prefs);
   return prefs;
 }
 

@@ -2,6 +2,7 @@
 // as one batch (tombstones, delivered records, then the new cursor), so a pass lands whole or not at
 // all. Nothing is decrypted here but the cached folder, item and file records that a withdrawal may
 // take with it, and the outbox is never touched.
+import { isJsonObject } from "../../json";
 import { ApiError, type HttpClient } from "../../service";
 import type { CacheWrite, EncryptedCache } from "../store/encrypted-cache";
 import {
@@ -36,19 +37,15 @@ function badAnswer(why: string): never {
   throw new ApiError(502, "bad_sync_answer", { why });
 }
 
-function isObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
-
 // Refuses an answer the cache could not hold faithfully (a record without its id would land under
 // a wrong key), before anything is changed.
 export function readSyncDelta(answer: unknown): SyncDelta {
-  if (!isObject(answer)) badAnswer("not an object");
+  if (!isJsonObject(answer)) badAnswer("not an object");
   for (const list of LISTS) {
     const records = answer[list];
     if (!Array.isArray(records)) badAnswer(`${list} is not a list`);
     for (const record of records) {
-      const id = isObject(record) ? record[ID_FIELD[list]] : undefined;
+      const id = isJsonObject(record) ? record[ID_FIELD[list]] : undefined;
       if (typeof id !== "string" || id === "") badAnswer(`a record of ${list} has no ${ID_FIELD[list]}`);
     }
   }
@@ -56,7 +53,7 @@ export function readSyncDelta(answer: unknown): SyncDelta {
   if (tombstones !== undefined && tombstones !== null) {
     if (!Array.isArray(tombstones)) badAnswer("tombstones is not a list");
     for (const t of tombstones) {
-      if (!isObject(t) || typeof t.kind !== "string" || typeof t.id !== "string") badAnswer("a tombstone lacks kind or id");
+      if (!isJsonObject(t) || typeof t.kind !== "string" || typeof t.id !== "string") badAnswer("a tombstone lacks kind or id");
     }
   }
   const cursor = answer.cursor;
@@ -69,7 +66,7 @@ function idOf(key: string, prefix: string): string {
 }
 
 function folderIdOf(value: unknown): unknown {
-  return isObject(value) ? value.folderId : undefined;
+  return isJsonObject(value) ? value.folderId : undefined;
 }
 
 // The cached folders, shared folders and folder-to-vault map as tombstones see them during one pass;
@@ -96,7 +93,7 @@ class PassView {
       const present = await this.folderIds();
       const listed = new Map<string, unknown>();
       for (const [key, value] of await this.cache.list(FOLDER_PREFIX)) {
-        listed.set(idOf(key, FOLDER_PREFIX), isObject(value) ? value.vaultId : undefined);
+        listed.set(idOf(key, FOLDER_PREFIX), isJsonObject(value) ? value.vaultId : undefined);
       }
       // Records dropped as unreadable by that listing are gone from the cache as well.
       for (const id of [...present]) if (!listed.has(id)) present.delete(id);

@@ -1,6 +1,7 @@
 // Unit locks: which units (vaults, and the pseudo-unit "shared") are open while the account is
 // unlocked, which open at unlock or when they first appear, when an idle unit closes, whether a proof
 // opens one, and the rule that five wrong proofs in a row close everything.
+import { isJsonObject } from "../../json";
 import { sodiumReady } from "../../crypto";
 import { normalisePrefs, validLockMinutes, type UnitPrefs, type UserPrefs } from "../prefs/user-prefs";
 
@@ -60,10 +61,6 @@ export interface UnitLocks {
   open(id: string, proof?: UnitProof): Promise<OpenAnswer>;
 }
 
-function isObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
-
 const wholeAtLeastZero = (value: unknown): value is number =>
   typeof value === "number" && Number.isInteger(value) && value >= 0;
 
@@ -94,10 +91,10 @@ export function createUnitLocks(options: UnitLocksOptions): UnitLocks {
   };
 
   const restoreFrom = (restore: unknown): boolean => {
-    if (!isObject(restore)) return false;
+    if (!isJsonObject(restore)) return false;
     wrong = wholeAtLeastZero(restore.wrong) ? restore.wrong : 0;
     let reopened = false;
-    if (isObject(restore.open)) {
+    if (isJsonObject(restore.open)) {
       for (const [id, at] of Object.entries(restore.open)) {
         if (units.has(id) && typeof at === "number" && Number.isFinite(at)) {
           open.set(id, at);
