@@ -11,6 +11,7 @@
 #include <string>
 
 #include "native/protocol.hpp"
+#include "native/socket_folder.hpp"
 #include "native/socket_io.hpp"
 #include "native/socket_name.hpp"
 #include "native/unique_fd.hpp"
@@ -63,11 +64,12 @@ class FrameReader {
 };
 
 std::optional<UniqueFd> connect_to_app(const platform::Environment& env, const RelayOptions& options) {
-  const Result<std::string> name = pipe_name(env);
-  if (!name) return std::nullopt;
+  const Result<SocketPlace> place = socket_place(env, options.name_uid);
+  if (!place) return std::nullopt;
+  if (place.value().folder && !check_socket_folder(*place.value().folder, options.expected_server_uid)) return std::nullopt;
   UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!socket.valid()) return std::nullopt;
-  const SocketAddress address = abstract_address(name.value());
+  const SocketAddress& address = place.value().address;
   // A blocking connect waits while the server's backlog is full, as long as the app takes.
   int connected;
   do {

@@ -21,8 +21,11 @@ inline constexpr std::chrono::milliseconds relay_io_timeout{30000};
 inline constexpr std::chrono::milliseconds relay_frame_deadline{30000};
 
 struct RelayOptions {
-  // The only user whose server the relay will talk to: its own.
+  // The only user whose server the relay will talk to: its own. Also the owner the socket's
+  // folder must have.
   uid_t expected_server_uid = ::geteuid();
+  // The user id an abstract name carries (see NativeServerOptions).
+  uid_t name_uid = ::geteuid();
   // Reads and writes on the app's socket give up after this much silence.
   std::chrono::milliseconds io_timeout = relay_io_timeout;
   // Once a frame's first byte is in, the rest must follow within this time: a browser that holds

@@ -1,43 +1,62 @@
 #include "native/socket_name.hpp"
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstring>
 
-#include "lib/utf8_lossy.hpp"
+#include "identity.hpp"
+#include "platform/safe_files.hpp"
+#include "platform/user_folders.hpp"
 
 namespace corvanith::native {
 
 namespace {
-// sun_path less the leading NUL that marks the abstract namespace.
+
+// sun_path less one byte: the leading NUL of an abstract name, or a path's terminating NUL.
 constexpr std::size_t max_name_length = sizeof(sockaddr_un::sun_path) - 1;
-}  // namespace
 
-std::string socket_user_part(const platform::Environment& env) {
-  for (const char* variable : {"USER", "USERNAME"}) {
-    if (const auto value = env.get(variable); value && is_valid_utf8(*value)) return *value;
-  }
-  return "user";
+// The runtime folder, when XDG_RUNTIME_DIR names one by an absolute path (the relay runs in
+// whatever folder the browser started it in).
+std::optional<std::filesystem::path> runtime_folder(const platform::Environment& env) {
+  auto folder = platform::absolute_path_variable(env, "XDG_RUNTIME_DIR");
+  if (!folder || platform::holds_nul(folder->native())) return std::nullopt;
+  struct stat info {};
+  if (::stat(folder->c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+  return folder;
 }
 
-Result<std::string> pipe_name(const platform::Environment& env) {
-  std::string name = std::string(socket_name_prefix) + socket_user_part(env);
-  if (const auto nul = name.find('\0'); nul != std::string::npos) {
-    return fail("invalid socket name: invalid nul value found at position " + std::to_string(nul));
-  }
-  if (name.size() > max_name_length) {
-    return fail("invalid socket name: " + std::to_string(name.size()) + " bytes, at most " +
-                std::to_string(max_name_length) + " fit");
-  }
-  return name;
-}
-
-SocketAddress abstract_address(const std::string& name) {
+// An abstract name starts after a NUL and has no terminator; a path ends in one.
+SocketAddress address_of(const std::string& name, bool abstract) {
   SocketAddress result;
   result.address.sun_family = AF_UNIX;
   const std::size_t count = name.size() < max_name_length ? name.size() : max_name_length;
-  std::memcpy(result.address.sun_path + 1, name.data(), count);
+  std::memcpy(result.address.sun_path + (abstract ? 1 : 0), name.data(), count);
   result.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + count);
   return result;
 }
+
+}  // namespace
+
+Result<SocketPlace> socket_place(const platform::Environment& env, uid_t uid) {
+  SocketPlace place;
+  if (auto runtime = runtime_folder(env)) {
+    place.folder = *runtime / std::string(identity::app_identifier);
+    place.name = (*place.folder / std::string(socket_file_name)).native();
+    if (place.name.size() > max_name_length) {
+      return fail("invalid socket path: " + std::to_string(place.name.size()) + " bytes, at most " +
+                  std::to_string(max_name_length) + " fit");
+    }
+    place.address = path_address(place.name);
+    return place;
+  }
+  place.name = std::string(socket_name_prefix) + std::to_string(uid);
+  place.address = abstract_address(place.name);
+  return place;
+}
+
+SocketAddress abstract_address(const std::string& name) { return address_of(name, true); }
+
+SocketAddress path_address(const std::string& path) { return address_of(path, false); }
 
 }  // namespace corvanith::native

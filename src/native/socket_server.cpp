@@ -8,6 +8,7 @@
 #include "native/connection.hpp"
 #include "native/detached_thread.hpp"
 #include "native/native_context.hpp"
+#include "native/socket_folder.hpp"
 #include "native/socket_io.hpp"
 #include "native/socket_name.hpp"
 #include "native/unique_fd.hpp"
@@ -62,12 +63,13 @@ std::chrono::milliseconds accept_pause(int error_number) {
 
 Result<void> start_native_pipe_server(std::shared_ptr<EventSink> events, std::shared_ptr<Waiting> waiting,
                                       const platform::Environment& env, NativeServerOptions options) {
-  const Result<std::string> name = pipe_name(env);
-  if (!name) return fail(name.error());
+  const Result<SocketPlace> place = socket_place(env, options.name_uid);
+  if (!place) return fail(place.error());
+  if (auto prepared = prepare_socket_folder(place.value(), options.own_uid); !prepared) return prepared;
 
   UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!socket.valid()) return fail(platform::last_os_error_text());
-  const SocketAddress address = abstract_address(name.value());
+  const SocketAddress& address = place.value().address;
   if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address.address), address.length) != 0) {
     return fail(platform::last_os_error_text());
   }

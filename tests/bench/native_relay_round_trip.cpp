@@ -35,14 +35,14 @@ void report(const char* name, std::vector<double> ms) {
               at(0.9), at(0.99), ms.back());
 }
 
-bool in_process_round(const std::string& user) {
+bool in_process_round(const std::string& runtime) {
   int in[2];
   int out[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0) return false;
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, out) != 0) return false;
   UniqueFd browser_in(in[0]), relay_in(in[1]), browser_out(out[0]), relay_out(out[1]);
   send_all(browser_in.get(), frame(request));
-  const int status = corvanith::native::relay_native_message(relay_in.get(), relay_out.get(), env_for(user));
+  const int status = corvanith::native::relay_native_message(relay_in.get(), relay_out.get(), env_for(runtime));
   relay_out.reset();
   const std::string answer = read_to_end(browser_out.get());
   return status == 0 && answer.size() > 4 && answer.find("echo") != std::string::npos;
@@ -50,7 +50,7 @@ bool in_process_round(const std::string& user) {
 
 // With `message` false the program gets no input and ends at once with status 1: what starting
 // the program costs before any relay work.
-bool program_round(const std::string& program, const std::string& user, bool message = true) {
+bool program_round(const std::string& program, const std::string& runtime, bool message = true) {
   int in[2];
   int out[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return false;
@@ -61,8 +61,8 @@ bool program_round(const std::string& program, const std::string& user, bool mes
   std::string path = program;
   std::string origin = "chrome-extension://knldjmfmopnpolahpmmgbagdohdnhkik/";
   char* argv[] = {path.data(), origin.data(), nullptr};
-  std::string user_var = "USER=" + user;
-  char* envp[] = {user_var.data(), nullptr};
+  std::string runtime_var = "XDG_RUNTIME_DIR=" + runtime;
+  char* envp[] = {runtime_var.data(), nullptr};
   pid_t child = -1;
   const int spawned = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp);
   posix_spawn_file_actions_destroy(&actions);
@@ -85,10 +85,10 @@ bool program_round(const std::string& program, const std::string& user, bool mes
 int main(int argc, char** argv) {
   const int in_process_rounds = argc > 1 ? std::atoi(argv[1]) : 2000;
   const int program_rounds = argc > 2 ? std::atoi(argv[2]) : 200;
-  const std::string user = unique_user("bench");
+  const std::string runtime = fresh_runtime("bench");
   auto waiting = std::make_shared<corvanith::native::Waiting>();
   auto window = std::make_shared<FakeMainWindow>(waiting, FakeMainWindow::echo);
-  if (auto started = corvanith::native::start_native_pipe_server(window, waiting, env_for(user)); !started) {
+  if (auto started = corvanith::native::start_native_pipe_server(window, waiting, env_for(runtime)); !started) {
     std::fprintf(stderr, "server: %s\n", started.error().c_str());
     return 1;
   }
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
   std::vector<double> times;
   for (int i = 0; i < in_process_rounds; ++i) {
     const auto start = Clock::now();
-    if (!in_process_round(user)) return std::fprintf(stderr, "in-process round failed\n"), 1;
+    if (!in_process_round(runtime)) return std::fprintf(stderr, "in-process round failed\n"), 1;
     times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
   }
   report("in-process", times);
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
   times.clear();
   for (int i = 0; i < program_rounds; ++i) {
     const auto start = Clock::now();
-    if (!program_round(program, user)) return std::fprintf(stderr, "program round failed (%s)\n", program.c_str()), 1;
+    if (!program_round(program, runtime)) return std::fprintf(stderr, "program round failed (%s)\n", program.c_str()), 1;
     times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
   }
   report("program", times);
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
   times.clear();
   for (int i = 0; i < program_rounds; ++i) {
     const auto start = Clock::now();
-    if (!program_round(program, user, false)) return std::fprintf(stderr, "program start failed\n"), 1;
+    if (!program_round(program, runtime, false)) return std::fprintf(stderr, "program start failed\n"), 1;
     times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
   }
   report("start only", times);

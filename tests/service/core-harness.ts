@@ -38,6 +38,8 @@ export function memoryStore(initial: Record<string, unknown> = {}): MemoryStore 
 
 export interface CoreRig {
   core: Core;
+  /** While `offline` is true every request fails as the shell's fetch does without a network. */
+  network: { offline: boolean };
   local: MemoryStore;
   session: MemoryStore;
   cache: MemoryRecordStore;
@@ -50,11 +52,12 @@ export function coreRig(overrides: Partial<CoreOptions> & { local?: MemoryStore;
   const session = memoryStore();
   const cache = overrides.cache ?? createMemoryRecordStore();
   const fetch = createTestFetch();
+  const network = { offline: false };
   const options: CoreOptions = {
     local,
     session,
     cacheStore: cache,
-    fetch,
+    fetch: (url, request) => (network.offline ? Promise.reject(new TypeError("fetch failed")) : fetch(url, request)),
     deviceName: "Corvanith desktop on Linux",
     platform: "desktop",
     keystore: { get: async () => null, set: async () => undefined, remove: async () => undefined },
@@ -62,7 +65,7 @@ export function coreRig(overrides: Partial<CoreOptions> & { local?: MemoryStore;
     documents: () => new Map(),
     ...overrides,
   };
-  return { core: createCore(options), local, session, cache, fetch, options };
+  return { core: createCore(options), network, local, session, cache, fetch, options };
 }
 
 /** An account whose key derivation the client accepts (the client's minimum strength). */

@@ -10,7 +10,7 @@ describe("sign-in with the one-time code", () => {
   it("ends unlocked with the account, device and tokens stored and the cookie session ended", async () => {
     const { service } = scenario;
     const kim = await coreAccount(service, { email: "kim@example.org", password: "Kim's long master password" });
-    const { core, local, session, fetch } = coreRig();
+    const { core, local, session, cache, fetch } = coreRig();
     const code = await answerOf(core, { type: "signIn", server: `${service.origin}/ignored/path`, email: kim.email, password: kim.password });
     expect(code).toMatchObject({ state: "code", server: service.origin, email: kim.email, phone: false, asking: null });
     expect(local.data.get("server")).toBe(service.origin);
@@ -23,8 +23,10 @@ describe("sign-in with the one-time code", () => {
     expect(local.data.get("tokens")).toEqual({ accessToken: expect.any(String), refreshToken: expect.any(String) });
     expect(session.data.has("pending")).toBe(false);
     expect(session.data.get("unlocked")).toEqual({ vmk: Buffer.from(kim.vmk).toString("base64url") });
-    // The vault master key lives only in the session store.
-    expect(JSON.stringify([...local.data])).not.toContain(Buffer.from(kim.vmk).toString("base64url"));
+    // The vault master key lives only in the session store: not in the lasting store, not in the cache.
+    const vmk = Buffer.from(kim.vmk).toString("base64url");
+    expect(JSON.stringify([...local.data])).not.toContain(vmk);
+    expect(JSON.stringify([...cache.data])).not.toContain(vmk);
     expect(fetch.jar.names(service.origin)).toEqual([]);
     expect(service.log.count("POST /api/logout")).toBe(1);
   });

@@ -44,17 +44,9 @@ pid_t start_program(const std::string& stderr_file) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  // A user name of its own, so the bridge's socket name meets no other app on this machine.
-  std::vector<std::string> variables;
-  for (char** entry = environ; *entry; ++entry) {
-    if (std::string_view(*entry).rfind("USER=", 0) != 0) variables.emplace_back(*entry);
-  }
-  variables.push_back("USER=corvanith-setup-test-" + std::to_string(::getpid()));
-  std::vector<char*> envp;
-  for (auto& variable : variables) envp.push_back(variable.data());
-  envp.push_back(nullptr);
+  // The bridge's socket lives in the session's own runtime folder, apart from any other app.
   pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv), envp.data()) != 0) pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   return pid;
 }

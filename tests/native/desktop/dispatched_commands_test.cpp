@@ -107,9 +107,8 @@ struct App {
 class DispatchedCommands : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    // Before any thread starts: a socket name of this test's own, and the stand-in office program
-    // (it appends a line to the copy it is given and ends with 0).
-    ::setenv("USER", ("corvanith-dispatch-test-" + std::to_string(::getpid())).c_str(), 1);
+    // Before any thread starts: the stand-in office program (it appends a line to the copy it is
+    // given and ends with 0). The bridge's socket lives in the session's own runtime folder.
     const fs::path office = env_path("XDG_RUNTIME_DIR") / "stand-in-office";
     std::ofstream(office) << "#!/bin/sh\nprintf ' edited' >> \"$1\"\n";
     fs::permissions(office, fs::perms::owner_all);

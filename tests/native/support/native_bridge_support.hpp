@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -30,14 +32,34 @@ using corvanith::Json;
 using corvanith::native::UniqueFd;
 using namespace std::chrono_literals;
 
-// A user part no other test process on the machine uses, so each server gets its own name.
-inline std::string unique_user(const std::string& label) {
-  static std::atomic<int> counter{0};
-  return "test-" + label + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+// Runtime folders made for this test process, removed when it ends.
+class RuntimeFolders {
+ public:
+  ~RuntimeFolders() {
+    std::error_code ignored;
+    for (const auto& folder : folders_) std::filesystem::remove_all(folder, ignored);
+  }
+  std::string make(const std::string& label) {
+    std::string pattern = (std::filesystem::temp_directory_path() / ("corvanith-" + label + "-XXXXXX")).native();
+    if (::mkdtemp(pattern.data()) == nullptr) return {};
+    std::lock_guard lock(mutex_);
+    folders_.push_back(pattern);
+    return pattern;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> folders_;
+};
+
+// A fresh private runtime folder (0700), so that each server gets a socket of its own.
+inline std::string fresh_runtime(const std::string& label) {
+  static RuntimeFolders folders;
+  return folders.make(label);
 }
 
-inline corvanith::platform::FixedEnvironment env_for(const std::string& user) {
-  return corvanith::platform::FixedEnvironment({{"USER", user}});
+inline corvanith::platform::FixedEnvironment env_for(const std::string& runtime) {
+  return corvanith::platform::FixedEnvironment({{"XDG_RUNTIME_DIR", runtime}});
 }
 
 struct Ask {
@@ -149,11 +171,11 @@ class FakeClock final : public corvanith::native::WaitClock {
   mutable std::vector<time_point> deadlines_;
 };
 
-inline UniqueFd connect_to(const std::string& user) {
-  const auto name = corvanith::native::pipe_name(env_for(user));
-  if (!name) return UniqueFd();
+inline UniqueFd connect_to(const std::string& runtime) {
+  const auto place = corvanith::native::socket_place(env_for(runtime), ::geteuid());
+  if (!place) return UniqueFd();
   UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  const auto address = corvanith::native::abstract_address(name.value());
+  const auto& address = place.value().address;
   if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address.address), address.length) != 0) return UniqueFd();
   return fd;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include "native/relay.hpp"
 #include "native/socket_server.hpp"
 #include "support/native_bridge_support.hpp"
+#include "support/other_user.hpp"
 
 namespace {
 
@@ -35,7 +37,7 @@ enum class Output { pipe, refusing, absent };
 
 // Starts the program with `args` after its path, `input` on standard input (a socket, so a child
 // that stops reading cannot raise SIGPIPE here) and no display in its environment.
-Outcome run_program(const std::vector<std::string>& args, const std::string& input, const std::string& user,
+Outcome run_program(const std::vector<std::string>& args, const std::string& input, const std::string& runtime,
                 Output output = Output::pipe) {
   int in[2];
   int out[2];
@@ -54,9 +56,9 @@ Outcome run_program(const std::vector<std::string>& args, const std::string& inp
   std::vector<char*> argv;
   for (auto& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::string user_var = "USER=" + user;
+  std::string runtime_var = "XDG_RUNTIME_DIR=" + runtime;
   std::string path_var = "PATH=/usr/bin:/bin";
-  char* envp[] = {user_var.data(), path_var.data(), nullptr};
+  char* envp[] = {runtime_var.data(), path_var.data(), nullptr};
   pid_t child = -1;
   EXPECT_EQ(::posix_spawn(&child, CORVANITH_BINARY, &actions, nullptr, argv.data(), envp), 0);
   posix_spawn_file_actions_destroy(&actions);
@@ -82,12 +84,12 @@ Outcome run_program(const std::vector<std::string>& args, const std::string& inp
 }
 
 struct App {
-  std::string user;
+  std::string runtime;
   std::shared_ptr<Waiting> waiting = std::make_shared<Waiting>();
   std::shared_ptr<FakeMainWindow> window;
   explicit App(const std::string& label)
-      : user(unique_user(label)), window(std::make_shared<FakeMainWindow>(waiting, FakeMainWindow::echo)) {
-    const auto started = corvanith::native::start_native_pipe_server(window, waiting, env_for(user));
+      : runtime(fresh_runtime(label)), window(std::make_shared<FakeMainWindow>(waiting, FakeMainWindow::echo)) {
+    const auto started = corvanith::native::start_native_pipe_server(window, waiting, env_for(runtime));
     EXPECT_TRUE(started) << started.error();
   }
 };
@@ -123,7 +125,7 @@ TEST(NativeRelayProgram, BrowserStylesAndFrames) {
   std::size_t forwarded = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Outcome run = run_program(c.args, c.input, app.user);
+    const Outcome run = run_program(c.args, c.input, app.runtime);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.out, c.out);
     if (c.forwarded) {
@@ -137,7 +139,7 @@ TEST(NativeRelayProgram, BrowserStylesAndFrames) {
 }
 
 TEST(NativeRelayProgram, NoAppRunningGivesClosed) {
-  const Outcome run = run_program({chrome_origin}, frame("{}"), unique_user("nobody-listens"));
+  const Outcome run = run_program({chrome_origin}, frame("{}"), fresh_runtime("nobody-listens"));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, std::string("\x1D\x00\x00\x00", 4) + closed_body);
 }
@@ -145,22 +147,23 @@ TEST(NativeRelayProgram, NoAppRunningGivesClosed) {
 TEST(NativeRelayProgram, StandardOutputThatRefusesWritesGivesStatusOne) {
   App app("relay-refusing");
   // Killed by SIGPIPE would show as a signal, not as status 1.
-  EXPECT_EQ(run_program({chrome_origin}, frame("{}"), app.user, Output::refusing).status, 1);
+  EXPECT_EQ(run_program({chrome_origin}, frame("{}"), app.runtime, Output::refusing).status, 1);
 }
 
 TEST(NativeRelayProgram, NoStandardOutputAtAllGivesStatusZero) {
   App app("relay-no-output");
-  EXPECT_EQ(run_program({chrome_origin}, frame("{}"), app.user, Output::absent).status, 0);
+  EXPECT_EQ(run_program({chrome_origin}, frame("{}"), app.runtime, Output::absent).status, 0);
   EXPECT_EQ(app.window->asks().size(), 1u);
 }
 
-// A server under `user`'s name that does what `serve` says with each accepted connection.
+// A server in `runtime` that does what `serve` says with each accepted connection.
 class RawServer {
  public:
-  RawServer(const std::string& user, std::function<void(int)> serve) {
-    const auto name = corvanith::native::pipe_name(env_for(user));
+  RawServer(const std::string& runtime, std::function<void(int)> serve) {
+    const auto place = corvanith::native::socket_place(env_for(runtime), ::geteuid()).value();
+    EXPECT_EQ(::mkdir(place.folder->c_str(), 0700), 0);
     listener_ = UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    const auto address = corvanith::native::abstract_address(name.value());
+    const auto& address = place.address;
     EXPECT_EQ(::bind(listener_.get(), reinterpret_cast<const sockaddr*>(&address.address), address.length), 0);
     EXPECT_EQ(::listen(listener_.get(), 4), 0);
     thread_ = std::thread([this, serve] {
@@ -175,19 +178,38 @@ class RawServer {
   std::thread thread_;
 };
 
+// Socket pairs standing for the browser's streams: the browser writes `browser_in`, the relay
+// reads `relay_in` and writes `relay_out`, the browser reads `browser_out`.
+struct BrowserStreams {
+  UniqueFd browser_in, relay_in, browser_out, relay_out;
+  BrowserStreams() {
+    int in[2] = {-1, -1};
+    int out[2] = {-1, -1};
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in), 0);
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, out), 0);
+    browser_in.reset(in[0]);
+    relay_in.reset(in[1]);
+    browser_out.reset(out[0]);
+    relay_out.reset(out[1]);
+  }
+  int relay(const corvanith::platform::Environment& env, RelayOptions options = {}) {
+    return relay_native_message(relay_in.get(), relay_out.get(), env, options);
+  }
+  // What the relay wrote back, once it is done.
+  std::string reply() {
+    relay_out.reset();
+    return read_to_end(browser_out.get());
+  }
+};
+
 // The relay function on a socket pair standing for the browser's streams.
-Outcome relay_in_process(const std::string& user, const std::string& input, RelayOptions options = {}) {
-  int in[2];
-  int out[2];
-  EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in), 0);
-  EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, out), 0);
-  UniqueFd browser_in(in[0]), relay_in(in[1]), browser_out(out[0]), relay_out(out[1]);
-  send_all(browser_in.get(), input);
-  ::shutdown(browser_in.get(), SHUT_WR);
+Outcome relay_in_process(const std::string& runtime, const std::string& input, RelayOptions options = {}) {
+  BrowserStreams streams;
+  send_all(streams.browser_in.get(), input);
+  ::shutdown(streams.browser_in.get(), SHUT_WR);
   Outcome run;
-  run.status = relay_native_message(relay_in.get(), relay_out.get(), env_for(user), options);
-  relay_out.reset();
-  run.out = read_to_end(browser_out.get());
+  run.status = streams.relay(env_for(runtime), options);
+  run.out = streams.reply();
   return run;
 }
 
@@ -204,50 +226,38 @@ TEST(NativeRelay, RestOfAFrameMustComeWithinTheDeadline) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    int in[2];
-    int out[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in), 0);
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, out), 0);
-    UniqueFd browser_in(in[0]), relay_in(in[1]), browser_out(out[0]), relay_out(out[1]);
+    BrowserStreams streams;
     RelayOptions options;
     options.frame_deadline = 300ms;
     std::thread browser([&] {
       for (const auto& piece : c.pieces) {
-        send_all(browser_in.get(), piece);
+        send_all(streams.browser_in.get(), piece);
         std::this_thread::sleep_for(120ms);
       }
     });
     const auto started = std::chrono::steady_clock::now();
-    const int status = relay_native_message(relay_in.get(), relay_out.get(), env_for(unique_user("held-open")), options);
+    const int status = streams.relay(env_for(fresh_runtime("held-open")), options);
     const auto took = std::chrono::steady_clock::now() - started;
     browser.join();
     EXPECT_EQ(status, 1);
     EXPECT_GE(took, 300ms);
     EXPECT_LT(took, 3s);
-    relay_out.reset();
-    EXPECT_EQ(read_to_end(browser_out.get()), "");  // nothing written back
+    EXPECT_EQ(streams.reply(), "");  // nothing written back
   }
 }
 
 TEST(NativeRelay, NoDeadlineBeforeTheFirstByte) {
-  int in[2];
-  int out[2];
-  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in), 0);
-  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, out), 0);
-  UniqueFd browser_in(in[0]), relay_in(in[1]), browser_out(out[0]), relay_out(out[1]);
+  BrowserStreams streams;
   RelayOptions options;
   options.frame_deadline = 100ms;
   std::atomic<int> status{-1};
-  std::thread relay([&] {
-    status = relay_native_message(relay_in.get(), relay_out.get(), env_for(unique_user("idle")), options);
-  });
+  std::thread relay([&] { status = streams.relay(env_for(fresh_runtime("idle")), options); });
   std::this_thread::sleep_for(400ms);
   EXPECT_EQ(status, -1);  // still waiting for a message to begin
-  send_all(browser_in.get(), frame("{}"));  // then a whole frame at once: no app, so "closed"
+  send_all(streams.browser_in.get(), frame("{}"));  // then a whole frame at once: no app, so "closed"
   relay.join();
   EXPECT_EQ(status, 0);
-  relay_out.reset();
-  EXPECT_EQ(read_to_end(browser_out.get()), frame(closed_body));
+  EXPECT_EQ(streams.reply(), frame(closed_body));
 }
 
 TEST(NativeRelay, AnswerLines) {
@@ -264,14 +274,14 @@ TEST(NativeRelay, AnswerLines) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string user = unique_user("raw");
+    const std::string runtime = fresh_runtime("raw");
     std::string received;
     {
-      RawServer server(user, [&](int fd) {
+      RawServer server(runtime, [&](int fd) {
         received = corvanith::native::read_limited_line(fd).value_or("(failed)");
         send_all(fd, c.answer);
       });
-      const Outcome run = relay_in_process(user, frame("{\"b\":[1, 2],\"a\":\"x\"}"));
+      const Outcome run = relay_in_process(runtime, frame("{\"b\":[1, 2],\"a\":\"x\"}"));
       EXPECT_EQ(run.status, 0);
       EXPECT_EQ(run.out, c.out);
     }
@@ -283,7 +293,7 @@ TEST(NativeRelay, ServerOfAnotherUserGetsNothing) {
   App app("relay-rogue");
   RelayOptions options;
   options.expected_server_uid = ::geteuid() + 1;
-  const Outcome run = relay_in_process(app.user, frame("{\"publicKey\":\"k\"}"), options);
+  const Outcome run = relay_in_process(app.runtime, frame("{\"publicKey\":\"k\"}"), options);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, frame(closed_body));
   std::this_thread::sleep_for(50ms);
@@ -291,10 +301,11 @@ TEST(NativeRelay, ServerOfAnotherUserGetsNothing) {
 }
 
 TEST(NativeRelay, RogueServerOfAnotherUserGetsNoMessage) {
+  // Without a runtime folder the name lives in the namespace every user shares.
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to listen as another user";
-  const std::string user = unique_user("rogue-process");
-  const auto name = corvanith::native::pipe_name(env_for(user));
-  const auto address = corvanith::native::abstract_address(name.value());
+  RelayOptions options;
+  options.name_uid = 3'100'000'000u + static_cast<uid_t>(::getpid());
+  const auto address = corvanith::native::abstract_address("corvanith-native-" + std::to_string(options.name_uid));
   int report[2];
   ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
   const pid_t child = ::fork();
@@ -315,14 +326,143 @@ TEST(NativeRelay, RogueServerOfAnotherUserGetsNoMessage) {
   ::close(report[1]);
   char ready = 0;
   ASSERT_EQ(::read(report[0], &ready, 1), 1);
-  const Outcome run = relay_in_process(user, frame("{}"));
-  EXPECT_EQ(run.out, frame(closed_body));
+  BrowserStreams streams;
+  send_all(streams.browser_in.get(), frame("{}"));
+  EXPECT_EQ(streams.relay(corvanith::platform::FixedEnvironment(), options), 0);
+  EXPECT_EQ(streams.reply(), frame(closed_body));
   char received = -1;
   ASSERT_EQ(::read(report[0], &received, 1), 1);
   EXPECT_EQ(received, 0);
   ::close(report[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
+}
+
+// --- another person on the same machine ---------------------------------------------------------
+
+// What the other user's process saw, one byte per step, and a way to tell it to go on.
+struct OtherUserProcess {
+  pid_t pid = -1;
+  int results = -1;
+  int go = -1;
+  char next() const {
+    char byte = '?';
+    return ::read(results, &byte, 1) == 1 ? byte : '?';
+  }
+  void proceed() const { (void)::write(go, "g", 1); }
+  int finish() {
+    ::close(results);
+    ::close(go);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+  }
+};
+
+// Forks a process that becomes `user` and runs `steps` (async-signal-safe calls only), each of
+// which reports one byte through `say` and may wait for the test with `wait`.
+template <typename Steps>
+OtherUserProcess as_other_user(const corvanith::testing_support::OtherUser& user, Steps steps) {
+  int results[2];
+  int go[2];
+  OtherUserProcess process;
+  if (::pipe2(results, O_CLOEXEC) != 0 || ::pipe2(go, O_CLOEXEC) != 0) return process;
+  process.pid = ::fork();
+  if (process.pid == 0) {
+    if (!user.become()) ::_exit(10);
+    const auto say = [&](char byte) { (void)::write(results[1], &byte, 1); };
+    const auto wait = [&] {
+      char byte;
+      (void)::read(go[0], &byte, 1);
+    };
+    steps(say, wait);
+    ::_exit(0);
+  }
+  ::close(results[1]);
+  ::close(go[0]);
+  process.results = results[0];
+  process.go = go[1];
+  return process;
+}
+
+// 'y' when the call succeeded, else a letter for the error.
+char outcome(int result) {
+  if (result == 0) return 'y';
+  return errno == EACCES ? 'a' : errno == EADDRINUSE ? 'u' : errno == ENOENT ? 'n' : 'e';
+}
+
+TEST(NativeBridgeSecondUser, CannotTakeOrReachOurSocketInOurRuntimeFolder) {
+  auto other = corvanith::testing_support::OtherUser::create();
+  if (!other) GTEST_SKIP() << "needs root and useradd to make a second user";
+  const std::string runtime = fresh_runtime("second-user");
+  const auto place = corvanith::native::socket_place(env_for(runtime), ::geteuid()).value();
+  const std::string folder = place.folder->native();
+  // The names the socket once took from USER: they no longer matter to anyone.
+  const auto old_name = corvanith::native::abstract_address("corvanith-native-user");
+  const auto old_root_name = corvanith::native::abstract_address("corvanith-native-root");
+  auto process = as_other_user(*other, [&](auto say, auto wait) {
+    say(outcome(::mkdir(folder.c_str(), 0777)));
+    const int squat = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    say(outcome(::bind(squat, reinterpret_cast<const sockaddr*>(&old_name.address), old_name.length)));
+    const int squat_root = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    say(outcome(::bind(squat_root, reinterpret_cast<const sockaddr*>(&old_root_name.address), old_root_name.length)));
+    ::listen(squat, 1);
+    ::listen(squat_root, 1);
+    wait();  // our server is up
+    const int client = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    say(outcome(::connect(client, reinterpret_cast<const sockaddr*>(&place.address.address), place.address.length)));
+  });
+  ASSERT_GT(process.pid, 0);
+  EXPECT_EQ(process.next(), 'a');  // our runtime folder is closed to others
+  for (int squat = 0; squat < 2; ++squat) {
+    const char taken = process.next();
+    EXPECT_TRUE(taken == 'y' || taken == 'u') << taken;  // held now, by it or by someone
+  }
+  auto waiting = std::make_shared<Waiting>();
+  auto window = std::make_shared<FakeMainWindow>(waiting, FakeMainWindow::echo);
+  const auto started = corvanith::native::start_native_pipe_server(window, waiting, env_for(runtime));
+  ASSERT_TRUE(started) << started.error();
+  process.proceed();
+  EXPECT_EQ(process.next(), 'a');  // nor can it reach the socket
+  const int status = process.finish();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const Outcome run = relay_in_process(runtime, frame("{\"a\":1}"));
+  EXPECT_EQ(run.out, frame("{\"echo\":{\"a\":1}}"));
+}
+
+TEST(NativeBridgeSecondUser, FolderTheOtherUserMadeFirstIsRefused) {
+  // A runtime folder everyone may write to (a misconfigured XDG_RUNTIME_DIR such as /tmp).
+  auto other = corvanith::testing_support::OtherUser::create();
+  if (!other) GTEST_SKIP() << "needs root and useradd to make a second user";
+  const std::string shared = fresh_runtime("shared");
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  const auto place = corvanith::native::socket_place(env_for(shared), ::geteuid()).value();
+  const std::string folder = place.folder->native();
+  auto process = as_other_user(*other, [&](auto say, auto wait) {
+    say(outcome(::mkdir(folder.c_str(), 0700)));
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    say(outcome(::bind(listener, reinterpret_cast<const sockaddr*>(&place.address.address), place.address.length)));
+    ::listen(listener, 4);
+    wait();  // our server and relay have tried
+    const int connection = ::accept(listener, nullptr, nullptr);
+    say(connection < 0 ? 'n' : 'c');  // 'c': somebody of ours connected
+  });
+  ASSERT_GT(process.pid, 0);
+  EXPECT_EQ(process.next(), 'y');
+  EXPECT_EQ(process.next(), 'y');
+
+  auto waiting = std::make_shared<Waiting>();
+  auto window = std::make_shared<FakeMainWindow>(waiting, FakeMainWindow::echo);
+  const auto started = corvanith::native::start_native_pipe_server(window, waiting, env_for(shared));
+  ASSERT_FALSE(started);
+  EXPECT_EQ(started.error(), "the socket's folder is not private to this user: " + folder);
+  const Outcome run = relay_in_process(shared, frame("{\"publicKey\":\"k\"}"));
+  EXPECT_EQ(run.out, frame(closed_body));
+
+  process.proceed();
+  EXPECT_EQ(process.next(), 'n');  // the relay never even connected
+  const int status = process.finish();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace

@@ -4,9 +4,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <thread>
 
 #include "native/socket_server.hpp"
@@ -20,18 +24,18 @@ using corvanith::native::start_native_pipe_server;
 using corvanith::native::Waiting;
 
 struct Server {
-  std::string user;
+  std::string runtime;
   std::shared_ptr<Waiting> waiting = std::make_shared<Waiting>();
   std::shared_ptr<FakeMainWindow> window;
 
   explicit Server(const std::string& label, FakeMainWindow::AnswerFor answer = FakeMainWindow::echo,
                   NativeServerOptions options = {})
-      : user(unique_user(label)), window(std::make_shared<FakeMainWindow>(waiting, std::move(answer))) {
-    const auto started = start_native_pipe_server(window, waiting, env_for(user), std::move(options));
+      : runtime(fresh_runtime(label)), window(std::make_shared<FakeMainWindow>(waiting, std::move(answer))) {
+    const auto started = start_native_pipe_server(window, waiting, env_for(runtime), std::move(options));
     EXPECT_TRUE(started) << started.error();
   }
   std::string request(const std::string& line) const {
-    UniqueFd client = connect_to(user);
+    UniqueFd client = connect_to(runtime);
     if (!client.valid()) return "(no connection)";
     send_all(client.get(), line);
     return read_to_end(client.get());
@@ -81,7 +85,7 @@ TEST(NativeServer, SilentClientIsGivenUpAfterTheTimeout) {
   NativeServerOptions options;
   options.io_timeout = 200ms;
   Server server("silent", FakeMainWindow::echo, options);
-  UniqueFd client = connect_to(server.user);
+  UniqueFd client = connect_to(server.runtime);
   ASSERT_TRUE(client.valid());
   send_all(client.get(), "{\"no\":\"line feed\"");
   const auto started = std::chrono::steady_clock::now();
@@ -94,26 +98,117 @@ TEST(NativeServer, SilentClientIsGivenUpAfterTheTimeout) {
 TEST(NativeServer, NameAlreadyTakenIsAnError) {
   Server first("taken");
   auto waiting = std::make_shared<Waiting>();
-  const auto second = start_native_pipe_server(std::make_shared<FakeMainWindow>(waiting), waiting, env_for(first.user));
+  const auto second = start_native_pipe_server(std::make_shared<FakeMainWindow>(waiting), waiting, env_for(first.runtime));
   ASSERT_FALSE(second);
   EXPECT_EQ(second.error(), "Address already in use (os error 98)");
   EXPECT_EQ(first.request("{}\n"), "{\"echo\":{}}\n");
 }
 
-TEST(NativeServer, PipeNameFailureIsTheStartError) {
+TEST(NativeServer, SocketPlaceFailureIsTheStartError) {
+  const std::string runtime = fresh_runtime("long") + "/" + std::string(100, 'r');
+  std::filesystem::create_directories(runtime);
   auto waiting = std::make_shared<Waiting>();
-  const auto started = start_native_pipe_server(std::make_shared<FakeMainWindow>(waiting), waiting,
-                                                env_for(std::string(200, 'u')));
+  const auto started = start_native_pipe_server(std::make_shared<FakeMainWindow>(waiting), waiting, env_for(runtime));
   ASSERT_FALSE(started);
-  EXPECT_NE(started.error().find("invalid socket name"), std::string::npos);
+  EXPECT_NE(started.error().find("invalid socket path"), std::string::npos) << started.error();
+}
+
+TEST(NativeServer, SocketIsAFileInAPrivateFolderOfOurOwn) {
+  Server server("private");
+  const auto place = corvanith::native::socket_place(env_for(server.runtime), ::geteuid()).value();
+  struct stat folder {};
+  ASSERT_EQ(::lstat(place.folder->c_str(), &folder), 0);
+  EXPECT_TRUE(S_ISDIR(folder.st_mode));
+  EXPECT_EQ(folder.st_mode & 0777, 0700u);
+  EXPECT_EQ(folder.st_uid, ::geteuid());
+  struct stat socket_file {};
+  ASSERT_EQ(::lstat(place.name.c_str(), &socket_file), 0);
+  EXPECT_TRUE(S_ISSOCK(socket_file.st_mode));
+  EXPECT_EQ(server.request("{}\n"), "{\"echo\":{}}\n");
+}
+
+void make_private_folder(const corvanith::native::SocketPlace& place) {
+  std::filesystem::create_directory(*place.folder);
+  ::chmod(place.folder->c_str(), 0700);
+}
+
+TEST(NativeServer, WhatStandsInTheSocketsPlace) {
+  using corvanith::native::SocketPlace;
+  const std::string not_private = "the socket's folder is not private to this user: ";
+  struct Case {
+    const char* name;
+    std::function<void(const SocketPlace&)> plant;
+    std::string error;  // empty: the server starts and answers
+  } cases[] = {
+      {"a folder others may enter",
+       [](const SocketPlace& place) {
+         std::filesystem::create_directory(*place.folder);
+         ::chmod(place.folder->c_str(), 0755);
+       },
+       not_private},
+      {"a link to a private folder",
+       [](const SocketPlace& place) { std::filesystem::create_directory_symlink(fresh_runtime("elsewhere"), *place.folder); },
+       not_private},
+      {"a file", [](const SocketPlace& place) { std::ofstream(*place.folder) << ""; }, not_private},
+      {"a socket an earlier run left",
+       [](const SocketPlace& place) {
+         make_private_folder(place);
+         UniqueFd left(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+         ASSERT_EQ(::bind(left.get(), reinterpret_cast<const sockaddr*>(&place.address.address), place.address.length), 0);
+       },
+       ""},
+      {"a plain file at the socket's name",
+       [](const SocketPlace& place) {
+         make_private_folder(place);
+         std::ofstream(place.name) << "";
+       },
+       "Address already in use (os error 98)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string runtime = fresh_runtime("planted");
+    const auto place = corvanith::native::socket_place(env_for(runtime), ::geteuid()).value();
+    c.plant(place);
+    auto waiting = std::make_shared<Waiting>();
+    auto window = std::make_shared<FakeMainWindow>(waiting, FakeMainWindow::echo);
+    const auto started = start_native_pipe_server(window, waiting, env_for(runtime));
+    if (c.error.empty()) {
+      ASSERT_TRUE(started) << started.error();
+      UniqueFd client = connect_to(runtime);
+      ASSERT_TRUE(client.valid());
+      send_all(client.get(), "{}\n");
+      EXPECT_EQ(read_to_end(client.get()), "{\"echo\":{}}\n");
+    } else {
+      ASSERT_FALSE(started);
+      EXPECT_EQ(started.error().substr(0, c.error.size()), c.error) << started.error();
+    }
+  }
+}
+
+TEST(NativeServer, WithoutARuntimeFolderTheAbstractNameCarriesTheUserId) {
+  NativeServerOptions options;
+  options.name_uid = 3'000'000'000u + static_cast<uid_t>(::getpid());  // an id no other test run uses
+  auto waiting = std::make_shared<Waiting>();
+  auto window = std::make_shared<FakeMainWindow>(waiting, FakeMainWindow::echo);
+  const corvanith::platform::FixedEnvironment no_runtime(std::map<std::string, std::string>{{"USER", "someone"}});
+  const auto started = start_native_pipe_server(window, waiting, no_runtime, options);
+  ASSERT_TRUE(started) << started.error();
+  const auto address = corvanith::native::abstract_address("corvanith-native-" + std::to_string(options.name_uid));
+  UniqueFd client(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  ASSERT_EQ(::connect(client.get(), reinterpret_cast<const sockaddr*>(&address.address), address.length), 0);
+  send_all(client.get(), "[1]\n");
+  EXPECT_EQ(read_to_end(client.get()), "{\"echo\":[1]}\n");
 }
 
 TEST(NativeServer, PeerOfAnotherUserIsClosedWithoutARead) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
   Server server("stranger");
-  const auto name = corvanith::native::pipe_name(env_for(server.user));
-  ASSERT_TRUE(name);
-  const auto address = corvanith::native::abstract_address(name.value());
+  const auto place = corvanith::native::socket_place(env_for(server.runtime), ::geteuid()).value();
+  // Opened up after the start, so that only the peer check stands in the way.
+  ::chmod(server.runtime.c_str(), 0755);
+  ::chmod(place.folder->c_str(), 0755);
+  ::chmod(place.name.c_str(), 0777);
+  const auto& address = place.address;
   const pid_t child = ::fork();
   if (child == 0) {
     // Only async-signal-safe calls in here.
@@ -135,7 +230,7 @@ TEST(NativeServer, PeerOfAnotherUserIsClosedWithoutARead) {
 
 TEST(NativeServer, EveryDescriptorIsCloseOnExec) {
   Server server("cloexec", {});  // holds the connection open while we look
-  UniqueFd client = connect_to(server.user);
+  UniqueFd client = connect_to(server.runtime);
   ASSERT_TRUE(client.valid());
   send_all(client.get(), "{}\n");
   ASSERT_TRUE(server.window->wait_for_asks(1));

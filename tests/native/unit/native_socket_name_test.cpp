@@ -1,51 +1,74 @@
-// The socket's name from USER, USERNAME or "user", and the start's relay switch.
+// Where the bridge's socket is, and the start's relay switch.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "lib/relay_switch.hpp"
 #include "native/socket_name.hpp"
+#include "support/temp_folder.hpp"
 
 namespace {
 
-using corvanith::native::pipe_name;
+using corvanith::native::socket_place;
 using corvanith::platform::FixedEnvironment;
+using corvanith::testing_support::TempFolder;
 
-TEST(NativeSocketName, UserPartSources) {
+TEST(NativeSocketPlace, FileInOurFolderUnderTheRuntimeFolderElseAbstractNameWithTheUserId) {
+  TempFolder temp;
+  const auto runtime = temp.path() / "runtime";
+  std::filesystem::create_directories(runtime);
+  std::ofstream(temp.path() / "a-file") << "";
+  std::filesystem::create_directory_symlink(runtime, temp.path() / "link-to-runtime");
+  const std::string in_runtime = (runtime / "org.corvanith.desktop/corvanith-native").native();
   struct Case {
     const char* name;
     std::map<std::string, std::string> env;
-    std::string expected;
+    std::string expected;  // a path, or "@" and an abstract name
   } cases[] = {
-      {"USERNAME when USER is absent", {{"USERNAME", "bob"}}, "corvanith-native-bob"},
-      {"USER wins", {{"USER", "alice"}, {"USERNAME", "bob"}}, "corvanith-native-alice"},
-      {"empty USER counts", {{"USER", ""}, {"USERNAME", "bob"}}, "corvanith-native-"},
-      {"USER not UTF-8 is passed over", {{"USER", "al\xFF"}, {"USERNAME", "bob"}}, "corvanith-native-bob"},
-      {"neither usable", {{"USER", "\xC0"}, {"USERNAME", "\xED\xA0\x80"}}, "corvanith-native-user"},
-      {"neither set", {}, "corvanith-native-user"},
-      {"used unchanged", {{"USER", "Dom\\ain Ü sér 😀/x"}}, "corvanith-native-Dom\\ain Ü sér 😀/x"},
+      {"runtime folder", {{"XDG_RUNTIME_DIR", runtime.native()}}, in_runtime},
+      {"USER plays no part", {{"XDG_RUNTIME_DIR", runtime.native()}, {"USER", "mallory"}}, in_runtime},
+      {"a link to a folder counts", {{"XDG_RUNTIME_DIR", (temp.path() / "link-to-runtime").native()}},
+       (temp.path() / "link-to-runtime/org.corvanith.desktop/corvanith-native").native()},
+      {"no runtime folder", {}, "@corvanith-native-4321"},
+      {"USER does not change the abstract name", {{"USER", "alice"}}, "@corvanith-native-4321"},
+      {"empty", {{"XDG_RUNTIME_DIR", ""}}, "@corvanith-native-4321"},
+      {"relative", {{"XDG_RUNTIME_DIR", "runtime"}}, "@corvanith-native-4321"},
+      {"missing", {{"XDG_RUNTIME_DIR", (temp.path() / "nothing").native()}}, "@corvanith-native-4321"},
+      {"a file", {{"XDG_RUNTIME_DIR", (temp.path() / "a-file").native()}}, "@corvanith-native-4321"},
+      {"a NUL", {{"XDG_RUNTIME_DIR", runtime.native() + std::string("\0x", 2)}}, "@corvanith-native-4321"},
   };
   for (const auto& c : cases) {
-    const auto name = pipe_name(FixedEnvironment(c.env));
-    ASSERT_TRUE(name) << c.name;
-    EXPECT_EQ(name.value(), c.expected) << c.name;
+    const auto place = socket_place(FixedEnvironment(c.env), 4321);
+    ASSERT_TRUE(place) << c.name << ": " << place.error();
+    const bool abstract = c.expected.front() == '@';
+    const std::string name = abstract ? c.expected.substr(1) : c.expected;
+    EXPECT_EQ(place.value().name, name) << c.name;
+    EXPECT_EQ(place.value().folder.has_value(), !abstract) << c.name;
+    const auto& address = place.value().address;
+    EXPECT_EQ(address.address.sun_path[0] == '\0', abstract) << c.name;
+    EXPECT_EQ(std::string(address.address.sun_path + (abstract ? 1 : 0), name.size()), name) << c.name;
+    EXPECT_EQ(address.length, offsetof(sockaddr_un, sun_path) + 1 + name.size()) << c.name;
   }
+  EXPECT_EQ(socket_place(FixedEnvironment(), 0).value().name, "corvanith-native-0");
 }
 
-TEST(NativeSocketName, NamesThatCannotBeASocketAreErrors) {
-  const auto with_nul = pipe_name(FixedEnvironment({{"USER", std::string("ab\0c", 4)}}));
-  ASSERT_FALSE(with_nul);
-  EXPECT_EQ(with_nul.error(), "invalid socket name: invalid nul value found at position 19");
-
-  EXPECT_TRUE(pipe_name(FixedEnvironment({{"USER", std::string(90, 'u')}})));  // 107 bytes: fits
-  const auto too_long = pipe_name(FixedEnvironment({{"USER", std::string(91, 'u')}}));
+TEST(NativeSocketPlace, PathTooLongForAnAddressIsAnError) {
+  TempFolder temp;
+  const std::string suffix = "/org.corvanith.desktop/corvanith-native";  // 39 bytes
+  auto runtime_of_length = [&](std::size_t length) {
+    std::string path = temp.path().native() + "/";
+    path += std::string(length - path.size(), 'r');
+    std::filesystem::create_directories(path);
+    return path;
+  };
+  const auto fits = socket_place(FixedEnvironment({{"XDG_RUNTIME_DIR", runtime_of_length(107 - suffix.size())}}), 1);
+  ASSERT_TRUE(fits) << fits.error();
+  EXPECT_EQ(fits.value().name.size(), 107u);
+  const auto too_long = socket_place(FixedEnvironment({{"XDG_RUNTIME_DIR", runtime_of_length(108 - suffix.size())}}), 1);
   ASSERT_FALSE(too_long);
-  EXPECT_EQ(too_long.error(), "invalid socket name: 108 bytes, at most 107 fit");
-}
-
-TEST(NativeSocketName, AbstractAddressHasALeadingNulAndNoTerminator) {
-  const auto address = corvanith::native::abstract_address("corvanith-native-x");
-  EXPECT_EQ(address.address.sun_path[0], '\0');
-  EXPECT_EQ(std::string(address.address.sun_path + 1, 18), "corvanith-native-x");
-  EXPECT_EQ(address.length, offsetof(sockaddr_un, sun_path) + 1 + 18);
+  EXPECT_EQ(too_long.error(), "invalid socket path: 108 bytes, at most 107 fit");
 }
 
 TEST(RelaySwitch, DecidedFromTheArgumentsAfterTheFirst) {
