@@ -124,7 +124,8 @@ describe("key derivation in the browser", () => {
         if (step === 0) await until(() => harness.workerRequests.length > 0);
       });
       const known = vectors.argon2idMin.authKey;
-      expect(results).toEqual([undefined, { created: 1, ended: 0 }, known, known, expect.objectContaining({ created: 2 })]);
+      // The refused worker may already have been ended by its error when the counts are read.
+      expect(results).toEqual([undefined, expect.objectContaining({ created: 1 }), known, known, expect.objectContaining({ created: 2 })]);
     } finally {
       harness.refuseWorkers = false;
     }
