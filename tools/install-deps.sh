@@ -11,6 +11,7 @@ packages=(
   nodejs npm
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools openbox xdotool x11-utils
   python3 python3-dbusmock chromium
+  fonts-dejavu-core fonts-noto-color-emoji
 )
 
 sudo_cmd=()

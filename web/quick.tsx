@@ -1,6 +1,7 @@
 // Both pages load the key-derivation worker module, so it lands in the shared script that doubles as
 // the worker's entry (no extra script file).
 import "./crypto/kdf-worker";
+import "./quick.css";
 import { render } from "preact";
 import { PRODUCT_NAME } from "./identity";
 

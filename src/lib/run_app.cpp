@@ -103,6 +103,10 @@ int run_app(int argc, char** argv, const RunHooks& hooks) {
 
   shell::choose_renderer_for_this_machine();
   gdk_set_allowed_backends("x11");
+  // The windows' WM_CLASS is the application identifier, so the desktop file's StartupWMClass
+  // finds them and the window list shows the installed icon and name.
+  g_set_prgname(std::string(identity::app_identifier).c_str());
+  gdk_set_program_class(std::string(identity::app_identifier).c_str());
   GtkApplication* app = gtk_application_new(std::string(identity::app_identifier).c_str(), G_APPLICATION_DEFAULT_FLAGS);
   Running running{&config, &hooks, nullptr, nullptr, 0};
   g_signal_connect(app, "activate", G_CALLBACK(on_activate), &running);

@@ -1,11 +1,13 @@
 #include "shell/shell.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "platform/user_folders.hpp"
 #include "shell/asset_scheme.hpp"
 #include "shell/bridge_script.hpp"
+#include "shell/program_icon.hpp"
 #include "shell/script_message.hpp"
 #include "shell/web_view_policy.hpp"
 
@@ -130,6 +132,10 @@ Result<void> Shell::build() {
   // decoded the shared script again; this one lets the hash-named bundles be kept for the run.
   webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
   register_asset_scheme(context_.get(), *options_.assets);
+  // A window without the icon still works; the line says why the window list shows a generic one.
+  if (auto icon = use_program_icon(*options_.assets); !icon) {
+    std::fprintf(stderr, "corvanith: the program icon could not be loaded: %s\n", icon.error().c_str());
+  }
 
   for (const auto& definition : config::windows) {
     auto window = std::make_unique<Window>();

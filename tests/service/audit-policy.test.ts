@@ -10,6 +10,10 @@ import {
   resolvePolicy,
   tenantPinContext,
   defaultPolicy,
+  localDevicePins,
+  DEVICE_PINS_KEY,
+  type DevicePinStore,
+  type LocalKeyValues,
 } from "../../web/service";
 import { useStandIn } from "./harness";
 import { registeredDevice, type SignedInDevice } from "./signed-in";
@@ -162,5 +166,135 @@ describe("organisation policy", () => {
     const repinned = await readTenantPin(laptop.http, { vmk: kim.vmk });
     expect(repinned).toMatchObject({ tenantId: org.id, keyChanged: false, pin: { policy: null } });
     expect(repinned?.pin.signPublicKey).toBe(Buffer.from(org.tenant.signKeyPair.publicKey).toString("base64url"));
+  });
+});
+
+// The core's persistent local store, as the pins see it.
+function memoryLocal(): LocalKeyValues & { data: Record<string, unknown> } {
+  const data: Record<string, unknown> = {};
+  return {
+    data,
+    get: async (keys) => Object.fromEntries(keys.filter((k) => Object.hasOwn(data, k)).map((k) => [k, structuredClone(data[k])])),
+    set: async (items) => {
+      for (const [key, value] of Object.entries(items)) data[key] = structuredClone(value);
+    },
+  };
+}
+
+describe("organisation policy against a service that rewrites the pin", () => {
+  // The device has pinned the organisation's key and accepted version 5; the service then deletes,
+  // replaces or replays its sealed copy of the pin. Each must be reported, never taken as a first use.
+  async function pinnedAtVersion5() {
+    const { service } = scenario;
+    const { kim, laptop } = await kimDevice(service);
+    const org = await addTenant(service, [kim]);
+    const device = localDevicePins(memoryLocal(), kim.id);
+    const resolve = async () =>
+      resolvePolicy(laptop.http, await readTenantPin(laptop.http, { vmk: kim.vmk, device }), { vmk: kim.vmk, device });
+    const v3 = await org.publish({ version: 3, minLength: 12 });
+    await resolve();
+    const pinV3 = tenantTables(service.state).pins.get(kim.id)!;
+    await org.publish({ version: 5, minLength: 20 });
+    expect(await resolve()).toMatchObject({ source: "server", policy: { version: 5 } });
+    return { service, kim, org, device, resolve, v3, pinV3 };
+  }
+  type Setup = Awaited<ReturnType<typeof pinnedAtVersion5>>;
+  const orgKey = (org: Setup["org"]) => Buffer.from(org.tenant.signKeyPair.publicKey).toString("base64url");
+  const V3 = { ...defaultPolicy(), version: 3, minLength: 12 };
+
+  it.each<[string, (s: Setup) => Promise<void>, object]>([
+    [
+      "the pin deleted and an older policy served",
+      async ({ service, kim, org, v3 }) => {
+        tenantTables(service.state).pins.delete(kim.id);
+        org.serve(v3);
+      },
+      { policy: defaultPolicy(), source: "none", problem: "rollback" },
+    ],
+    [
+      "the pin deleted and the service's own key presented",
+      async ({ service, kim, org }) => {
+        tenantTables(service.state).pins.delete(kim.id);
+        await org.rotateKey();
+        await org.publish({ version: 6, minLength: 0 });
+      },
+      { policy: defaultPolicy(), source: "none", problem: "key_changed" },
+    ],
+    [
+      "an older pin replayed with its policy",
+      async ({ service, kim, org, v3, pinV3 }) => {
+        tenantTables(service.state).pins.set(kim.id, pinV3);
+        org.serve(v3);
+      },
+      { policy: V3, source: "pinned", problem: "rollback" },
+    ],
+    [
+      "a pin that does not open, with an older policy",
+      async ({ service, kim, org, v3 }) => {
+        tenantTables(service.state).pins.set(kim.id, await encryptJson(kim.vmk, tenantPinContext("elsewhere"), { signPublicKey: "x", policy: null }));
+        org.serve(v3);
+      },
+      { policy: defaultPolicy(), source: "none", problem: "rollback" },
+    ],
+    [
+      "a pin of another key, sealed by this account",
+      async ({ service, kim, org }) => {
+        const other = Buffer.from((await org.otherKey()).publicKey).toString("base64url");
+        tenantTables(service.state).pins.set(kim.id, await encryptJson(kim.vmk, tenantPinContext(org.id), { signPublicKey: other, policy: null }));
+      },
+      { policy: defaultPolicy(), source: "none", problem: "key_changed" },
+    ],
+  ])("%s: reported, nothing re-pinned", async (_why, attack, expected) => {
+    const setup = await pinnedAtVersion5();
+    const pinnedKey = orgKey(setup.org);
+    await attack(setup);
+    const pinWrites = setup.service.log.count("PUT /api/me/tenant-pin");
+    expect(await setup.resolve()).toEqual(expected);
+    expect(setup.service.log.count("PUT /api/me/tenant-pin")).toBe(pinWrites);
+    expect(await setup.device.read()).toEqual({ tenantId: setup.org.id, signPublicKey: pinnedKey, version: 5 });
+  });
+
+  it("puts a deleted pin back, under the device's key, once the service serves a policy as new as the device's", async () => {
+    const { service, kim, org, device, resolve } = await pinnedAtVersion5();
+    tenantTables(service.state).pins.delete(kim.id);
+    expect(await resolve()).toEqual({ policy: { ...defaultPolicy(), version: 5, minLength: 20 }, source: "server", problem: "rollback" });
+    const sealed = tenantTables(service.state).pins.get(kim.id)!;
+    expect(await decryptJson(kim.vmk, tenantPinContext(org.id), sealed)).toMatchObject({ signPublicKey: orgKey(org), policy: { policy: { version: 5 } } });
+    await org.publish({ version: 7, minLength: 24 });
+    expect(await resolve()).toEqual({ policy: { ...defaultPolicy(), version: 7, minLength: 24 }, source: "server" });
+    expect(await device.read()).toMatchObject({ version: 7 });
+  });
+
+  it("a fresh device trusts the service's pin on first use and records it", async () => {
+    const { service, kim, org } = await pinnedAtVersion5();
+    const local = memoryLocal();
+    const tabletPins: DevicePinStore = localDevicePins(local, kim.id);
+    const tablet = await registeredDevice(service, kim, "Kim's tablet");
+    const tenant = await readTenantPin(tablet.http, { vmk: kim.vmk, device: tabletPins });
+    expect(tenant).toMatchObject({ keyChanged: false, rolledBack: false, deviceVersion: 5 });
+    expect(local.data[DEVICE_PINS_KEY]).toEqual({ [kim.id]: { tenantId: org.id, signPublicKey: orgKey(org), version: 5 } });
+  });
+});
+
+describe("device pins in the local store", () => {
+  it.each<[string, unknown]>([
+    ["nothing stored", undefined],
+    ["a stored value that is not an object", "pins"],
+    ["a record without a key", { u1: { tenantId: "t", version: 1 } }],
+    ["a negative version", { u1: { tenantId: "t", signPublicKey: "k", version: -1 } }],
+    ["a version that is not whole", { u1: { tenantId: "t", signPublicKey: "k", version: 1.5 } }],
+  ])("reads %s as no pin", async (_why, stored) => {
+    const local = memoryLocal();
+    if (stored !== undefined) local.data[DEVICE_PINS_KEY] = stored;
+    expect(await localDevicePins(local, "u1").read()).toBeUndefined();
+  });
+
+  it("keeps each account's pin apart, a user id named __proto__ included", async () => {
+    const local = memoryLocal();
+    await localDevicePins(local, "u1").write({ tenantId: "t1", signPublicKey: "k1", version: 2 });
+    await localDevicePins(local, "__proto__").write({ tenantId: "t2", signPublicKey: "k2", version: 3 });
+    expect(await localDevicePins(local, "u1").read()).toEqual({ tenantId: "t1", signPublicKey: "k1", version: 2 });
+    expect(await localDevicePins(local, "__proto__").read()).toEqual({ tenantId: "t2", signPublicKey: "k2", version: 3 });
+    expect(Object.getPrototypeOf(local.data[DEVICE_PINS_KEY])).toBe(Object.prototype);
   });
 });

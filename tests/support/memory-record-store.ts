@@ -1,20 +1,16 @@
 // A RecordStore held in memory, with the same key order and batch semantics as the IndexedDB one:
 // for tests of the layers above, and for looking at what lies "on disk".
-import { prefixEnd, type RecordStore, type RecordWrite } from "../../web/vault";
+import { keyInPrefix, type RecordStore, type RecordWrite } from "../../web/vault";
 
 export interface MemoryRecordStore extends RecordStore {
   /** The raw stored values, as the database would hold them. */
   readonly data: Map<string, unknown>;
 }
 
-function inPrefix(key: string, prefix: string): boolean {
-  return prefix === "" || (key >= prefix && key <= prefixEnd(prefix));
-}
-
 export function createMemoryRecordStore(initial: Iterable<[string, unknown]> = []): MemoryRecordStore {
   const data = new Map<string, unknown>(initial);
   const sortedKeys = (prefix: string): string[] =>
-    [...data.keys()].filter((key) => inPrefix(key, prefix)).sort((a, b) => (a < b ? -1 : a > b ? 1 : 0));
+    [...data.keys()].filter((key) => keyInPrefix(key, prefix)).sort((a, b) => (a < b ? -1 : a > b ? 1 : 0));
   const apply = (target: Map<string, unknown>, write: RecordWrite): void => {
     switch (write.op) {
       case "put":
@@ -24,7 +20,7 @@ export function createMemoryRecordStore(initial: Iterable<[string, unknown]> = [
         target.delete(write.key);
         return;
       case "deletePrefix":
-        for (const key of [...target.keys()]) if (inPrefix(key, write.prefix)) target.delete(key);
+        for (const key of [...target.keys()]) if (keyInPrefix(key, write.prefix)) target.delete(key);
     }
   };
   return {

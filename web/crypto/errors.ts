@@ -60,6 +60,7 @@ export const CRYPTO_MESSAGES = {
   clipReplay: "Clip message was already received",
   streamClosed: "Encryptor already finished",
   chunkTooBig: "Chunk exceeds CHUNK_SIZE",
+  fileKeyLength: "File key must be 32 bytes",
   fileHeaderInvalid: "File header is invalid",
   fileDataAfterFinal: "Data found after the final chunk",
   fileChunkFailed: "File chunk failed authentication",

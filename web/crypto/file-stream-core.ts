@@ -7,6 +7,7 @@ export const CHUNK_SIZE = 4_194_304;
 /** Each encrypted chunk is its plaintext plus one tag byte and a 16-byte authenticator. */
 export const CHUNK_OVERHEAD = 17;
 export const HEADER_BYTES = 24;
+export const FILE_KEY_BYTES = 32;
 
 const TAG_MESSAGE = 0;
 const TAG_FINAL = 3;
@@ -19,6 +20,13 @@ export interface FileEncryptor {
 export interface FileDecryptor {
   pull(chunk: Uint8Array): Uint8Array;
   finish(): void;
+}
+
+/** libsodium answers a key of another length with a bare TypeError; callers branch on codes. */
+function checkFileKey(fileKey: unknown): void {
+  if (!(fileKey instanceof Uint8Array) || fileKey.length !== FILE_KEY_BYTES) {
+    throw new CryptoError("BAD_INPUT", CRYPTO_MESSAGES.fileKeyLength);
+  }
 }
 
 // A stream dropped before its end (a failed upload) still gets its state wiped and freed.
@@ -36,6 +44,7 @@ function ownState(owner: object, stream: SecretStream, state: StreamState): () =
 }
 
 export function encryptorOver(stream: SecretStream, fileKey: Uint8Array): FileEncryptor {
+  checkFileKey(fileKey);
   const { state, header } = stream.initPush(fileKey);
   let finished = false;
   const encryptor: FileEncryptor = {
@@ -56,6 +65,7 @@ export function encryptorOver(stream: SecretStream, fileKey: Uint8Array): FileEn
 }
 
 export function decryptorOver(stream: SecretStream, header: Uint8Array, fileKey: Uint8Array): FileDecryptor {
+  checkFileKey(fileKey);
   if (!(header instanceof Uint8Array) || header.length !== HEADER_BYTES) {
     throw new CryptoError("DECRYPT_FAILED", CRYPTO_MESSAGES.fileHeaderInvalid);
   }

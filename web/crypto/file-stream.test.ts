@@ -117,13 +117,18 @@ describe.each(paths)("file stream %s", (_path, streamOf) => {
     expect(await run({ key, header: encryptor.header, chunks, other })).toEqual(expected);
   });
 
-  it("refuses a key that is not 32 bytes the way libsodium.js does, both ways", async () => {
+  // A file key arrives unwrapped from records another member may have written.
+  const KEY_LENGTH = { code: "BAD_INPUT", message: "File key must be 32 bytes" };
+  it.each<[string, unknown]>([
+    ["an empty key", new Uint8Array(0)],
+    ["a 31-byte key", new Uint8Array(31)],
+    ["a 33-byte key", new Uint8Array(33)],
+    ["a key as text", "k".repeat(32)],
+    ["a key as a plain list of 32 numbers", Array.from({ length: 32 }, () => 0)],
+  ])("refuses %s on both sides as BAD_INPUT", async (_why, key) => {
     const stream = await streamOf();
-    const short = new Uint8Array(31);
-    expect((await failure(() => encryptorOver(stream, short))).code).toBe("not a CryptoError: TypeError: invalid key length");
-    expect((await failure(() => decryptorOver(stream, new Uint8Array(24), short))).code).toBe(
-      "not a CryptoError: TypeError: invalid key length",
-    );
+    expect(await failure(() => encryptorOver(stream, key as Uint8Array))).toEqual(KEY_LENGTH);
+    expect(await failure(() => decryptorOver(stream, new Uint8Array(24), key as Uint8Array))).toEqual(KEY_LENGTH);
   });
 
   it("reads a chunk that failed as failed, then still detects the missing end", async () => {
@@ -153,7 +158,13 @@ describe.each(paths)("file stream %s", (_path, streamOf) => {
 });
 
 describe("file stream on libsodium's heap against the wrapper", () => {
-  it("is what the public functions use, and both paths read each other's files", async () => {
+  it("is what the public functions use, which check the key first", async () => {
+    const KEY_LENGTH = { code: "BAD_INPUT", message: "File key must be 32 bytes" };
+    expect(await failure(() => fileEncryptor(new Uint8Array(31)))).toEqual(KEY_LENGTH);
+    expect(await failure(() => fileDecryptor("header" as never, new Uint8Array(31)))).toEqual(KEY_LENGTH);
+  });
+
+  it("reads on either path the files made on the other", async () => {
     const key = await randomKey();
     const plain = new Uint8Array(CHUNK_SIZE + 5).map((_, i) => i * 13);
     const [heap, wrapper] = [heapSecretStream(await sodiumReady()), wrapperSecretStream(await sodiumReady())];

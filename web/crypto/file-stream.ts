@@ -12,7 +12,14 @@ import {
 import { heapSecretStream } from "./secret-stream-heap";
 import { sodiumReady } from "./sodium";
 
-export { CHUNK_OVERHEAD, CHUNK_SIZE, HEADER_BYTES, type FileDecryptor, type FileEncryptor } from "./file-stream-core";
+export {
+  CHUNK_OVERHEAD,
+  CHUNK_SIZE,
+  FILE_KEY_BYTES,
+  HEADER_BYTES,
+  type FileDecryptor,
+  type FileEncryptor,
+} from "./file-stream-core";
 
 /** Chunks a file of `size` bytes takes: an empty file is one empty chunk. */
 export function chunkCount(size: number): number {

@@ -1,7 +1,15 @@
 import { describe, expect, it } from "vitest";
 import { fromBase64Url, toBase64Url } from "./base64url";
 import { CryptoError, type CryptoErrorCode } from "./errors";
-import { MIN_MEMLIMIT, NEW_KDF_PARAMS, newKdfParams, type KdfParams } from "./kdf-params";
+import {
+  checkDerivationInput,
+  MAX_MEMLIMIT,
+  MAX_OPSLIMIT,
+  MIN_MEMLIMIT,
+  NEW_KDF_PARAMS,
+  newKdfParams,
+  type KdfParams,
+} from "./kdf-params";
 import {
   deriveFromPassword,
   deriveLoginKeys,
@@ -80,9 +88,40 @@ describe("deriveFromPassword", () => {
     await expect(deriveFromPassword("pw", minParams(), FAST)).resolves.toBeDefined();
   });
 
-  it("leaves a salt of the wrong length to the library's own error", async () => {
-    const code = await codeOf(() => deriveFromPassword("pw", { ...minParams(), salt: "AAAA" }, FAST));
-    expect(code).toMatch(/^library: /);
+  // Parameters come from the service and from vault records: each of these would, unchecked, make
+  // the derivation allocate without bound, run for hours or throw the library's TypeError. They
+  // are refused before any work, so each case settles in milliseconds.
+  const ceiling = base({ opslimit: MAX_OPSLIMIT, memlimit: MAX_MEMLIMIT });
+  it.each<[string, Partial<Record<keyof KdfParams, unknown>>, boolean, CryptoErrorCode]>([
+    ["opslimit above 16", { opslimit: MAX_OPSLIMIT + 1 }, false, "BAD_KDF"],
+    ["opslimit 2^32 (hours of work)", { opslimit: 2 ** 32 }, false, "BAD_KDF"],
+    ["memlimit above 1 GiB", { memlimit: MAX_MEMLIMIT + 1 }, false, "BAD_KDF"],
+    ["memlimit 2^53 (beyond safe integers)", { memlimit: 2 ** 53 }, false, "BAD_KDF"],
+    ["a limit above the ceiling even with allowWeak", { opslimit: 1e9 }, true, "BAD_KDF"],
+    ["opslimit as text", { opslimit: "3" }, false, "BAD_KDF"],
+    ["opslimit not whole", { opslimit: 2.5 }, false, "BAD_KDF"],
+    ["opslimit NaN", { opslimit: Number.NaN }, true, "BAD_KDF"],
+    ["memlimit Infinity", { memlimit: Number.POSITIVE_INFINITY }, false, "BAD_KDF"],
+    ["memlimit missing", { memlimit: undefined }, false, "BAD_KDF"],
+    ["memlimit as an object", { memlimit: { valueOf: () => MIN_MEMLIMIT } }, false, "BAD_KDF"],
+    ["opslimit 0 (a minimum: WEAK_KDF)", { opslimit: 0 }, false, "WEAK_KDF"],
+    ["opslimit 0 with allowWeak (below the library's floor)", { opslimit: 0 }, true, "BAD_KDF"],
+    ["a negative memlimit with allowWeak", { memlimit: -1 }, true, "BAD_KDF"],
+    ["memlimit 8191 with allowWeak", { memlimit: 8191 }, true, "BAD_KDF"],
+    ["a 3-byte salt", { salt: "AAAA" }, false, "BAD_KDF"],
+    ["a 17-byte salt", { salt: "A".repeat(22) + "AA" }, false, "BAD_KDF"],
+    ["an empty salt", { salt: "" }, true, "BAD_KDF"],
+    ["a salt that is a number", { salt: 42 }, false, "BAD_ENCODING"],
+    ["a ceiling value with a bad salt (checked without deriving)", { ...ceiling, salt: "AA" }, false, "BAD_KDF"],
+  ])("refuses %s before deriving", async (_why, change, allowWeak, code) => {
+    const params = { ...base({}), ...change } as KdfParams;
+    expect(await codeOf(() => deriveFromPassword("pw", params, { allowWeak }))).toBe(code);
+  }, 1000);
+
+  it("lets the ceilings and the minimums themselves through the checks", () => {
+    expect(checkDerivationInput("pw", ceiling, {})).toMatchObject({ opslimit: 16, memlimit: 1_073_741_824 });
+    const floor = { ...minParams() } as KdfParams;
+    expect(checkDerivationInput("pw", floor, FAST).salt).toHaveLength(16);
   });
 });
 

@@ -46,18 +46,11 @@ export async function deriveFromPassword(
   params: KdfParams,
   options: DeriveOptions = {},
 ): Promise<PasswordKeys> {
-  checkDerivationInput(password, params, options);
+  const { opslimit, memlimit, salt } = checkDerivationInput(password, params, options);
   await sodiumReady();
   const passwordBytes = utf8Encode(password.normalize("NFKC"));
-  const salt = decodeBase64Url(ownField(params, "salt"));
   try {
-    const output = await argon2id({
-      password: passwordBytes,
-      salt,
-      opslimit: ownField(params, "opslimit") as number,
-      memlimit: ownField(params, "memlimit") as number,
-      outputLength: DERIVED_BYTES,
-    });
+    const output = await argon2id({ password: passwordBytes, salt, opslimit, memlimit, outputLength: DERIVED_BYTES });
     const keys = { authKey: output.slice(0, HALF), wrapKey: output.slice(HALF) };
     output.fill(0);
     return keys;

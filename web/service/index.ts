@@ -45,10 +45,18 @@ export {
   resolvePolicy,
   tenantPinContext,
   type PolicyProblem,
+  type PinOptions,
   type PolicyResolution,
   type Tenant,
   type TenantPin,
 } from "./account/tenant-pin";
+export {
+  DEVICE_PINS_KEY,
+  localDevicePins,
+  type DevicePin,
+  type DevicePinStore,
+  type LocalKeyValues,
+} from "./account/device-pin";
 export {
   startPhoneSignIn,
   startPhoneFreeSignIn,

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "identity.hpp"
 #include "lib/desktop/quick_open.hpp"
 #include "lib/desktop/quick_shortcut.hpp"
 #include "lib/fetch/fetch_service.hpp"
@@ -17,10 +18,29 @@
 #include "platform/secret_service.hpp"
 #include "platform/user_folders.hpp"
 #include "platform/x11_typing_desktop.hpp"
+#include "shell/embedded_assets.hpp"
+#include "shell/program_icon.hpp"
 
 namespace corvanith::desktop {
 
 namespace {
+
+// The program icon as a file the tray host can read; without it, a theme icon for password keepers
+// (and the line that says why).
+TrayIcon tray_icon() {
+  const std::string name(identity::app_identifier);
+  std::string why;
+  if (auto folder = platform::local_app_data_dir(); !folder) {
+    why = folder.error();
+  } else if (auto written = shell::write_program_icon(shell::embedded_assets(), folder.value() / "icons", name);
+             !written) {
+    why = written.error();
+  } else {
+    return {written.value().parent_path().string(), name};
+  }
+  std::fprintf(stderr, "corvanith: the tray icon could not be written: %s\n", why.c_str());
+  return {"", "dialog-password"};
+}
 
 // The bridge's events, carried to the shell on the main thread.
 class ShellEvents final : public native::EventSink {
@@ -129,7 +149,7 @@ Result<std::unique_ptr<DesktopApp>> DesktopApp::start(shell::Shell& shell, GtkAp
     actions.quit = [application] {
       if (application) g_application_quit(G_APPLICATION(application));
     };
-    auto tray = build_tray(std::move(actions));
+    auto tray = build_tray(std::move(actions), tray_icon());
     if (!tray) return fail(tray.error());
     self->tray_ = std::move(tray).value();
     return {};

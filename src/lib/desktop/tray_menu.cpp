@@ -10,13 +10,9 @@ namespace corvanith::desktop {
 
 namespace {
 
-// Until the configuration carries the window icon as a file, the tray shows the theme's icon
-// for password keepers.
-constexpr const char* tray_icon_name = "dialog-password";
-
 class IndicatorTray final : public Tray {
  public:
-  explicit IndicatorTray(TrayActions actions) : actions_(std::move(actions)) {}
+  IndicatorTray(TrayActions actions, TrayIcon icon) : actions_(std::move(actions)), icon_(std::move(icon)) {}
   ~IndicatorTray() override {
     if (indicator_) g_object_unref(indicator_);
     if (menu_) g_object_unref(menu_);
@@ -34,8 +30,9 @@ class IndicatorTray final : public Tray {
       gtk_menu_shell_append(GTK_MENU_SHELL(menu_), entry);
     }
     gtk_widget_show_all(GTK_WIDGET(menu_));
-    indicator_ = app_indicator_new("main", tray_icon_name, APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+    indicator_ = app_indicator_new("main", icon_.name.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
     if (!indicator_) return fail("the tray icon could not be built");
+    if (!icon_.folder.empty()) app_indicator_set_icon_theme_path(indicator_, icon_.folder.c_str());
     app_indicator_set_title(indicator_, std::string(identity::product_name).c_str());
     app_indicator_set_menu(indicator_, menu_);
     app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
@@ -51,6 +48,7 @@ class IndicatorTray final : public Tray {
   }
 
   TrayActions actions_;
+  TrayIcon icon_;
   GtkMenu* menu_ = nullptr;
   AppIndicator* indicator_ = nullptr;
 };
@@ -69,8 +67,8 @@ void on_tray_menu_event(const TrayActions& actions, std::string_view id) {
   }
 }
 
-Result<std::unique_ptr<Tray>> build_tray(TrayActions actions) {
-  auto tray = std::make_unique<IndicatorTray>(std::move(actions));
+Result<std::unique_ptr<Tray>> build_tray(TrayActions actions, TrayIcon icon) {
+  auto tray = std::make_unique<IndicatorTray>(std::move(actions), std::move(icon));
   if (auto built = tray->build(); !built) return fail(built.error());
   return std::unique_ptr<Tray>(std::move(tray));
 }

@@ -4,6 +4,7 @@
 // the icon is simply not seen; the application's Quit accelerator stays (see app_quit.hpp).
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include <gtk/gtk.h>
@@ -41,7 +42,13 @@ class Tray {
   virtual GtkMenu* menu() const = 0;
 };
 
+// The tray's picture: an icon file `<name>.png` in `folder`, or, with no folder, a theme icon name.
+struct TrayIcon {
+  std::string folder;
+  std::string name;
+};
+
 // Builds the menu and the indicator (id "main", title "Corvanith"). Main thread only.
-Result<std::unique_ptr<Tray>> build_tray(TrayActions actions);
+Result<std::unique_ptr<Tray>> build_tray(TrayActions actions, TrayIcon icon);
 
 }  // namespace corvanith::desktop

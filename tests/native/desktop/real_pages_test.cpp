@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "shell/embedded_assets.hpp"
 #include "shell/shell.hpp"
@@ -27,6 +28,17 @@ TEST(RealPages, BothPagesRunTheirBundlesUnderThePolicy) {
   auto built = shell::Shell::create(std::move(options));
   ASSERT_TRUE(built.ok()) << built.error();
   auto app = std::move(built).value();
+  // Every window shows the program icon from the embedded pictures, at its four sizes.
+  GList* icons = gtk_window_get_icon_list(app->window("main"));
+  std::vector<int> widths;
+  for (GList* at = icons; at; at = at->next) widths.push_back(gdk_pixbuf_get_width(GDK_PIXBUF(at->data)));
+  g_list_free(icons);
+  if (widths.empty()) {
+    icons = gtk_window_get_default_icon_list();
+    for (GList* at = icons; at; at = at->next) widths.push_back(gdk_pixbuf_get_width(GDK_PIXBUF(at->data)));
+    g_list_free(icons);
+  }
+  EXPECT_EQ(widths, (std::vector<int>{16, 32, 48, 128}));
   for (const auto* label : {"main", "quick"}) {
     SCOPED_TRACE(label);
     // The root element is drawn by the page's module, which needs the shared chunk it preloads.
@@ -37,6 +49,15 @@ TEST(RealPages, BothPagesRunTheirBundlesUnderThePolicy) {
     }));
     EXPECT_EQ(run_js(app->web_view(label), "return typeof window.__corvanith.call"), "\"function\"");
   }
+  // The pictures load from the program under the policy, and the shared style sheet applies.
+  EXPECT_EQ(run_js(app->web_view("main"),
+                   "const size = (src) => new Promise((ok) => { const i = new Image();"
+                   " i.onload = () => ok(i.naturalWidth + 'x' + i.naturalHeight); i.onerror = () => ok('failed ' + src);"
+                   " i.src = src; });"
+                   "return [await size('icons/icon-32.png'), await size('icons/icon-128.png'),"
+                   " await size('vault-art/vault-11-money-coin-safe.webp'),"
+                   " getComputedStyle(document.documentElement).getPropertyValue('--accent').trim()].join(' ');"),
+            "\"32x32 128x128 256x256 #8a5a1c\"");
   // The shared module doubles as a worker entry (the key derivation runs there): it starts as one.
   EXPECT_EQ(run_js(app->web_view("main"),
                    "const href = document.querySelector('link[rel=modulepreload]').href;"

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <regex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "asset_fixture.hpp"
 #include "shell/csp_header.hpp"
@@ -56,6 +61,72 @@ TEST(EmbeddedAssets, HoldBothPagesAndHashTheThreeScripts) {
     std::size_t count = 0;
     for (auto at = policy.find("'sha256-"); at != std::string::npos; at = policy.find("'sha256-", at + 1)) ++count;
     EXPECT_EQ(count, 3u) << page;
+  }
+}
+
+// The picture's width and height from its header: PNG (IHDR) or WebP (lossy, lossless or extended).
+std::pair<std::uint32_t, std::uint32_t> picture_size(const std::vector<std::uint8_t>& b) {
+  auto be32 = [&](std::size_t at) { return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 | b[at + 3]; };
+  auto le24 = [&](std::size_t at) { return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16; };
+  auto starts = [&](std::size_t at, std::string_view tag) {
+    if (b.size() < at + tag.size()) return false;
+    for (std::size_t i = 0; i < tag.size(); ++i) {
+      if (b[at + i] != static_cast<unsigned char>(tag[i])) return false;
+    }
+    return true;
+  };
+  if (b.size() >= 24 && starts(0, "\x89PNG\r\n\x1a\n") && starts(12, "IHDR")) return {be32(16), be32(20)};
+  if (b.size() >= 30 && starts(0, "RIFF") && starts(8, "WEBP")) {
+    if (starts(12, "VP8X")) return {le24(24) + 1, le24(27) + 1};
+    if (starts(12, "VP8L") && b[20] == 0x2f) {
+      const std::uint32_t bits = b[21] | std::uint32_t(b[22]) << 8 | std::uint32_t(b[23]) << 16 | std::uint32_t(b[24]) << 24;
+      return {(bits & 0x3fff) + 1, ((bits >> 14) & 0x3fff) + 1};
+    }
+    if (starts(12, "VP8 ")) return {(b[26] | std::uint32_t(b[27]) << 8) & 0x3fff, (b[28] | std::uint32_t(b[29]) << 8) & 0x3fff};
+  }
+  return {0, 0};
+}
+
+TEST(EmbeddedAssets, HoldTheTwentySixFilesWithPicturesOfTheRightSize) {
+  std::set<std::string> paths;
+  for (const auto& slot : embedded_assets().slots) {
+    if (!slot.path.empty()) paths.emplace(slot.path);
+  }
+  EXPECT_EQ(paths.size(), 26u);
+
+  const std::string index = text_of("/index.html");
+  const std::string quick = text_of("/quick.html");
+  const std::vector<std::string> pages_and_bundles = {
+      "/index.html",
+      "/quick.html",
+      referenced(index, R"re(src="\.(/assets/main-[^"]+\.js)")re"),
+      referenced(quick, R"re(src="\.(/assets/quick-[^"]+\.js)")re"),
+      referenced(index, R"re(href="\.(/assets/popup-[^"]+\.js)")re"),
+      referenced(index, R"re(href="\.(/assets/popup-[^"]+\.css)")re"),
+      referenced(index, R"re(href="\.(/assets/main-[^"]+\.css)")re"),
+      referenced(quick, R"re(href="\.(/assets/quick-[^"]+\.css)")re"),
+  };
+  for (const auto& path : pages_and_bundles) EXPECT_TRUE(paths.count(path)) << "missing: " << path;
+
+  for (const unsigned size : {16u, 32u, 48u, 128u}) {
+    const std::string path = "/icons/icon-" + std::to_string(size) + ".png";
+    const auto bytes = read_asset(embedded_assets(), path);
+    ASSERT_TRUE(bytes) << path;
+    EXPECT_EQ(picture_size(*bytes), std::make_pair(std::uint32_t(size), std::uint32_t(size))) << path;
+    EXPECT_TRUE(paths.count(path));
+  }
+
+  const char* vault_art[] = {"vault-01-steel-blue",         "vault-02-graphite",         "vault-03-gold",
+                             "vault-04-emerald",            "vault-05-ruby",             "vault-06-violet",
+                             "vault-07-copper",             "vault-08-white-silver",     "vault-09-business-briefcase",
+                             "vault-10-medical-case",       "vault-11-money-coin-safe",  "vault-12-documents-folder",
+                             "vault-13-family-house-safe",  "vault-14-letters-envelope-box"};
+  for (const char* name : vault_art) {
+    const std::string path = std::string("/vault-art/") + name + ".webp";
+    const auto bytes = read_asset(embedded_assets(), path);
+    ASSERT_TRUE(bytes) << path;
+    EXPECT_EQ(picture_size(*bytes), std::make_pair(256u, 256u)) << path;
+    EXPECT_TRUE(paths.count(path));
   }
 }
 

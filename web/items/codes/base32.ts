@@ -1,10 +1,14 @@
 import { TotpError, totpMessages } from "./totp-error";
+import { withoutTrailingPadding } from "./trailing-padding";
 
 const alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+/** Real keys are tens of characters; anything this long is a damaged (or hostile) secret. */
+export const MAX_SECRET_CHARS = 1024;
 
 /** RFC 4648 base32, forgiving of case, blanks, hyphens and trailing padding as users paste keys. */
 export function base32Decode(text: string): Uint8Array {
-  const clean = text.toUpperCase().replace(/[\s-]/gu, "").replace(/=+$/u, "");
+  if (text.length > MAX_SECRET_CHARS) throw new TotpError(totpMessages.notBase32);
+  const clean = withoutTrailingPadding(text.toUpperCase().replace(/[\s-]/gu, ""));
   if (clean.length === 0) throw new TotpError(totpMessages.notBase32);
   const out = new Uint8Array(Math.floor((clean.length * 5) / 8));
   let bits = 0;

@@ -24,7 +24,8 @@ export function parseCodeImport(text: string): CodeImport {
   for (const line of lines) {
     if (exportLine.test(line)) {
       const exported = parseGoogleExport(line);
-      result.accounts.push(...exported.accounts);
+      // One by one: an export link may hold more accounts than an argument list can.
+      for (const account of exported.accounts) result.accounts.push(account);
       result.skipped += exported.skipped;
       result.batch = exported.batch;
       continue;

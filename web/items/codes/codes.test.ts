@@ -16,6 +16,7 @@ import {
   TotpError,
   type ParsedKey,
 } from "./index";
+import { withoutTrailingPadding } from "./trailing-padding";
 import { exportLinks, rfc4226, rfc6238, rfc6238Keys } from "./vectors.test-data";
 
 const rfcKey = (algorithm: keyof typeof rfc6238Keys): ParsedKey => ({
@@ -123,6 +124,38 @@ describe("base32", () => {
   it.each(["", "  - ", "MZ=XW", "MZXW1", "MZXW8", "ÄBC"])("refuses %j", (text) => {
     expect(totpFailure(() => base32Decode(text))).toBe("The secret is not base32");
   });
+});
+
+describe("padding and length from a hostile shared item", () => {
+  // A code key is read for every row of the code list, and shared items are written by others:
+  // a run of "=" followed by anything made the old pattern retry from every "=". The per-test
+  // time-out is far above what the loop needs and far below what the pattern took.
+  const key = "JBSWY3DPEHPK3PXP";
+  it.each<[string, string, Uint8Array | "refused"]>([
+    ["100,000 \"=\" before a letter", `${"=".repeat(100_000)}A`, "refused"],
+    ["a key of 1,025 characters", key + "=".repeat(1024 - key.length + 1), "refused"],
+    ["a key of 1,025 blanks and letters", `${" ".repeat(1009)}${key}`, "refused"],
+    ["a key of exactly 1,024 characters", key + "=".repeat(1024 - key.length), base32Decode(key)],
+    ["padding inside the key", "MZ=XW===", "refused"],
+  ])("base32: %s", (_why, text, expected) => {
+    if (expected === "refused") expect(totpFailure(() => base32Decode(text))).toBe("The secret is not base32");
+    else expect(base32Decode(text)).toEqual(expected);
+  }, 500);
+
+  it("refuses the long key as it arrives, inside an otpauth link", () => {
+    const uri = `otpauth://totp/x?secret=${"=".repeat(100_000)}A`;
+    expect(totpFailure(() => parseOtpauth(uri))).toBe("The secret is not base32");
+  }, 500);
+
+  it.each<[string, string, string]>([
+    ["nothing", "", ""],
+    ["only padding", "====", ""],
+    ["padding at the end", "AB==", "AB"],
+    ["padding inside only", "A=B", "A=B"],
+    ["200,000 \"=\" before a letter", `${"=".repeat(200_000)}A`, `${"=".repeat(200_000)}A`],
+  ])("strips trailing padding from %s", (_why, text, expected) => {
+    expect(withoutTrailingPadding(text)).toBe(expected);
+  }, 500);
 });
 
 describe("otpauth links", () => {
@@ -329,6 +362,22 @@ describe("importing text", () => {
     expect(normalisedSecret("otpauth://totp/x?secret=mzxw6ytb=")).toBe("MZXW6YTB");
     expect(normalisedSecret("otpauth://hotp/x?secret=AA")).toBeUndefined();
   });
+});
+
+describe("importing a very large export link", () => {
+  // Each entry is only its secret, one byte "A": field 1 of the payload holding field 1 of the entry.
+  function exportLinkOf(count: number): string {
+    const entry = [0x0a, 0x03, 0x0a, 0x01, 0x41];
+    const payload = new Uint8Array(entry.length * count);
+    for (let i = 0; i < count; i++) payload.set(entry, i * entry.length);
+    return `otpauth-migration://offline?data=${encodeURIComponent(Buffer.from(payload).toString("base64"))}`;
+  }
+
+  it.each([[200_000]])("reads %d accounts without overflowing the call stack", (count) => {
+    const imported = parseCodeImport(exportLinkOf(count));
+    expect(imported.accounts).toHaveLength(count);
+    expect(imported.accounts[count - 1]).toEqual(imported.accounts[0]);
+  }, 20_000);
 });
 
 describe("authenticator rows and items", () => {

@@ -1,3 +1,5 @@
+import { withoutTrailingPadding } from "./trailing-padding";
+
 const alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 /**
@@ -6,7 +8,7 @@ const alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789
  * cannot belong.
  */
 export function lenientBase64Decode(text: string): Uint8Array | null {
-  const clean = text.replace(/ /gu, "+").replace(/-/gu, "+").replace(/_/gu, "/").replace(/=+$/u, "");
+  const clean = withoutTrailingPadding(text.replace(/ /gu, "+").replace(/-/gu, "+").replace(/_/gu, "/"));
   const out = new Uint8Array(Math.floor((clean.length * 6) / 8));
   let bits = 0;
   let gathered = 0;

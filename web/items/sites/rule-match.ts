@@ -1,5 +1,6 @@
 import type { SiteRule } from "../model/item-value";
 import { readAddress, type Address } from "./address";
+import { compileSitePattern, patternFound, type SitePattern } from "./site-pattern";
 import { isIpAddress, siteOf } from "./site-of";
 
 /** Lower is better: exact 0; starts-with and pattern 1; same host 2; subdomain 2.5; same site 3. */
@@ -16,7 +17,7 @@ const kindTier = { exact: 0, startsWith: 1, regex: 1, host: 2, domain: 3 } as co
 interface RuleReading {
   address?: Address | null;
   site?: string;
-  pattern?: RegExp | null;
+  pattern?: SitePattern | null;
 }
 
 const readings = new WeakMap<SiteRule, RuleReading>();
@@ -35,14 +36,8 @@ function ruleAddress(rule: SiteRule, reading: RuleReading): Address | null {
   return reading.address;
 }
 
-function rulePattern(rule: SiteRule, reading: RuleReading): RegExp | null {
-  if (reading.pattern === undefined) {
-    try {
-      reading.pattern = new RegExp(rule.uri);
-    } catch {
-      reading.pattern = null;
-    }
-  }
+function rulePattern(rule: SiteRule, reading: RuleReading): SitePattern | null {
+  if (reading.pattern === undefined) reading.pattern = compileSitePattern(rule.uri);
   return reading.pattern;
 }
 
@@ -86,7 +81,7 @@ export function ruleTier(rule: SiteRule, page: Page | null): MatchTier | null {
   }
   if (match === "regex") {
     const pattern = rulePattern(rule, readingOf(rule));
-    return pattern !== null && pattern.test(page.href) ? kindTier.regex : null;
+    return pattern !== null && patternFound(pattern, page.href) ? kindTier.regex : null;
   }
   // Exact, starts-with and host matches all need the page's very host name in the rule.
   if (cannotHold(rule.uri, match === "domain" ? page.siteNeedle : page.hostNeedle)) return null;

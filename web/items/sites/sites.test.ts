@@ -130,6 +130,29 @@ describe("rule matching", () => {
   });
 });
 
+describe("pattern rules from another member's shared item", () => {
+  // Each would freeze a backtracking matcher for seconds (or more) on the page beside it; the
+  // per-test time-out is far above what the linear engine needs.
+  const page = `https://example.com/${"a".repeat(26)}!`;
+  const longPage = `https://example.com/?q=${"a".repeat(8192)}`;
+  it.each<[string, string, string, boolean]>([
+    ["nested quantifiers against a near miss", "^https://example\\.com/(a+)+$", page, false],
+    ["overlapping alternatives against a near miss", "(a|aa)*b", `https://example.com/${"a".repeat(36)}`, false],
+    ["a pattern of 1,025 characters", `${"x?".repeat(511)}exam`, page, false],
+    ["a pattern of exactly 1,024 characters", `${"x?".repeat(510)}exam`, page, true],
+    ["an address over 8,192 characters", "example", longPage, false],
+    ["a look-ahead the engine refuses", "example(?=\\.com)", page, false],
+    ["a back-reference the engine refuses", "(a)\\1", page, false],
+    ["a named back-reference the engine refuses", "(?<n>a)\\k<n>", `https://example.com/aak<n>`, false],
+    ["a repetition the engine refuses", "a{1001}", page, false],
+    ["an inline flag that ECMAScript does not know", "(?i)EXAMPLE", page, false],
+    ["ECMAScript escapes the engine spells otherwise", "\\u0065xample\\.com\\/", page, true],
+    ["a named group without a back-reference", "(?<host>example)\\.com", page, true],
+  ])("%s", (_why, uri, address, matches) => {
+    expect(ruleMatches({ uri, match: "regex" }, address)).toBe(matches);
+  }, 1000);
+});
+
 describe("rules not normalised", () => {
   it("reads a missing or unknown kind as a domain rule", () => {
     for (const match of [undefined, "Exact", "toString"]) {

@@ -55,9 +55,17 @@ describe("apiRequest answers", () => {
     });
   }
 
-  it("fails with the parser's error, not an ApiError, when a JSON success does not parse", async () => {
-    const error = await apiRequest(answering(200, "{nope", "application/json"), "http://x/", "GET").catch((e: unknown) => e);
-    expect(error).toBeInstanceOf(SyntaxError);
+  // A service (or a connection) that cuts a success answer short must not throw the parser's error
+  // into callers that only expect ApiError.
+  it.each<[string, string]>([
+    ["JSON cut off", '{"items":[{"id":"a"'],
+    ["not JSON at all", "{nope"],
+    ["an empty body", ""],
+    ["an HTML page typed as JSON", "<html>maintenance</html>"],
+  ])("answers a 200 with %s as ApiError 502 bad_answer", async (_why, body) => {
+    const error = await apiRequest(answering(200, body, "application/json"), "http://x/", "GET").catch((e: unknown) => e);
+    expect(error).toBeInstanceOf(ApiError);
+    expect(error).toMatchObject({ status: 502, code: "bad_answer", extra: {} });
   });
 
   it("keeps a member named __proto__ as an ordinary member of extra", async () => {

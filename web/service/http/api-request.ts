@@ -1,5 +1,4 @@
-// One request to the sync service: JSON or bytes out, JSON or bytes back, every failure an ApiError
-// (except a success answer whose JSON does not parse, which fails with the parser's error).
+// One request to the sync service: JSON or bytes out, JSON or bytes back, every failure an ApiError.
 import { ApiError } from "./api-error";
 import type { CredentialsMode, FetchAnswer, FetchFn, FetchRequest, HttpMethod } from "./fetch-types";
 
@@ -37,6 +36,15 @@ function errorOf(status: number, contentType: string, body: Uint8Array): ApiErro
   return new ApiError(status, typeof code === "string" && code !== "" ? code : `http_${status}`, extra);
 }
 
+// A success whose JSON is cut off or damaged is as unusable as any other bad answer.
+function parsedSuccess(body: Uint8Array): unknown {
+  try {
+    return JSON.parse(utf8.decode(body)) as unknown;
+  } catch {
+    throw new ApiError(502, "bad_answer");
+  }
+}
+
 export async function apiRequest(
   fetch: FetchFn,
   url: string,
@@ -63,6 +71,6 @@ export async function apiRequest(
   const contentType = answer.headers.get("content-type") ?? "";
   const body = await readAll(answer);
   if (answer.status < 200 || answer.status > 299) throw errorOf(answer.status, contentType, body);
-  if (isJsonType(contentType)) return JSON.parse(utf8.decode(body)) as unknown;
+  if (isJsonType(contentType)) return parsedSuccess(body);
   return body;
 }

@@ -82,8 +82,9 @@ export function createSyncLoop(state: ClientState, { views, summarise, loadPrefs
       });
       if (pushed.sent > 0) await pull();
       run.sent += pushed.sent;
-      run.conflicts.push(...pushed.conflicts);
-      run.failed.push(...pushed.failed);
+      // Appended one by one: a list spread into push() overflows the call stack past ~100,000.
+      for (const conflict of pushed.conflicts) run.conflicts.push(conflict);
+      for (const failure of pushed.failed) run.failed.push(failure);
       if (pushed.sent > 0 || pushed.conflicts.length > 0 || pushed.failed.length > 0) state.onFlush(pushed);
       state.online = true;
     } catch (error) {

@@ -3,7 +3,7 @@
 import { CryptoError, decryptCacheRecord, encryptCacheRecord, newCacheKey, openCacheKey } from "../../crypto";
 import { deepFreeze } from "./deep-freeze";
 import { CACHE_KEY_RECORD, CURSOR_RECORD } from "./record-keys";
-import { prefixEnd, type RecordStore, type RecordWrite } from "./record-store";
+import { keyInPrefix, type RecordStore, type RecordWrite } from "./record-store";
 
 /** A change of a cache batch: puts carry the plain value, which the cache encrypts. */
 export type CacheWrite = RecordWrite;
@@ -84,8 +84,7 @@ export async function createEncryptedCache(
       memo.delete(write.key);
       return;
     }
-    const end = prefixEnd(write.prefix);
-    for (const key of [...memo.keys()]) if (write.prefix === "" || (key >= write.prefix && key <= end)) memo.delete(key);
+    for (const key of [...memo.keys()]) if (keyInPrefix(key, write.prefix)) memo.delete(key);
   };
 
   // Remembers what a put stores; the value is copied through JSON, as a decryption would give it.

@@ -1,7 +1,7 @@
 import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { describe, expect, it } from "vitest";
 import { createMemoryRecordStore } from "../../../tests/support/memory-record-store";
-import { CACHE_DATABASE, CACHE_OBJECT_STORE, createRecordStore, type RecordStore } from "./record-store";
+import { CACHE_DATABASE, CACHE_OBJECT_STORE, createRecordStore, prefixUpperBound, type RecordStore } from "./record-store";
 
 const makers: [string, () => RecordStore][] = [
   ["IndexedDB", () => createRecordStore({ factory: new IDBFactory(), keyRange: IDBKeyRange })],
@@ -52,6 +52,38 @@ describe.each(makers)("%s record store", (_name, make) => {
       { op: "delete", key: "items" },
     ]);
     expect(await store.entries("")).toEqual([["item:c", 4]]);
+  });
+});
+
+// Ids come from the service and from other members: a range that ends at prefix + U+FFFF (closed)
+// left out an id that begins with U+FFFF, which was then stored but never listed or reset.
+describe.each(makers)("%s record store bounds a prefix exactly", (_name, make) => {
+  it.each<[string, string, boolean]>([
+    ["item:", "item:\uffff", true],
+    ["item:", "item:\uffffid", true],
+    ["item:", "item;", false],
+    ["a\uffff", "a\uffff\uffffz", true],
+    ["a\uffff", "b", false],
+    ["\uffff", "\uffff\uffff\uffff", true],
+    ["\uffff", "\ufffe\uffff", false],
+  ])("prefix %j against key %j (inside: %s)", async (prefix, key, inside) => {
+    const store = make();
+    await store.put(key, 1);
+    expect(await store.keys(prefix)).toEqual(inside ? [key] : []);
+    expect(await store.entries(prefix)).toEqual(inside ? [[key, 1]] : []);
+    await store.write([{ op: "deletePrefix", prefix }]);
+    expect(await store.keys("")).toEqual(inside ? [] : [key]);
+  });
+});
+
+describe("prefixUpperBound", () => {
+  it.each<[string, string | undefined]>([
+    ["item:", "item;"],
+    ["a\uffff", "b"],
+    ["ab\uffff\uffff", "ac"],
+    ["\uffff\uffff", undefined],
+  ])("bounds %j above by %j", (prefix, upper) => {
+    expect(prefixUpperBound(prefix)).toBe(upper);
   });
 });
 

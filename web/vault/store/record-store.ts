@@ -10,7 +10,7 @@ const DATABASE_VERSION = 1;
 export type RecordWrite =
   | { op: "put"; key: string; value: unknown }
   | { op: "delete"; key: string }
-  /** Every key from the prefix to the prefix followed by U+FFFF; the empty prefix is every record. */
+  /** Every key that begins with the prefix; the empty prefix is every record. */
   | { op: "deletePrefix"; prefix: string };
 
 export interface RecordStore {
@@ -35,9 +35,22 @@ export interface RecordStoreOptions {
   keyRange?: typeof IDBKeyRange;
 }
 
-/** The last key a prefix covers. */
-export function prefixEnd(prefix: string): string {
-  return prefix + "\uffff";
+/**
+ * The least key above every key that begins with the prefix: the prefix with its last code unit
+ * raised by one, an open end of the range. Units already at U+FFFF carry into the one before (a
+ * closed end at prefix + U+FFFF would leave out a key that goes on after it). Undefined when every
+ * unit is U+FFFF: the range then has no upper end.
+ */
+export function prefixUpperBound(prefix: string): string | undefined {
+  let end = prefix.length;
+  while (end > 0 && prefix.charCodeAt(end - 1) === 0xffff) end--;
+  if (end === 0) return undefined;
+  return prefix.slice(0, end - 1) + String.fromCharCode(prefix.charCodeAt(end - 1) + 1);
+}
+
+/** Whether a key lies in a prefix's range; keys compare by code units, as the database does. */
+export function keyInPrefix(key: string, prefix: string): boolean {
+  return key.startsWith(prefix);
 }
 
 function requestResult<T>(request: IDBRequest<T>): Promise<T> {
@@ -104,8 +117,11 @@ export function createRecordStore(options: RecordStoreOptions = {}): RecordStore
     return opening;
   };
 
-  const range = (prefix: string): IDBKeyRange | undefined =>
-    prefix === "" ? undefined : KeyRange.bound(prefix, prefixEnd(prefix));
+  const range = (prefix: string): IDBKeyRange | undefined => {
+    if (prefix === "") return undefined;
+    const upper = prefixUpperBound(prefix);
+    return upper === undefined ? KeyRange.lowerBound(prefix) : KeyRange.bound(prefix, upper, false, true);
+  };
 
   async function run<T>(mode: IDBTransactionMode, work: (store: IDBObjectStore) => Promise<T> | T): Promise<T> {
     const db = await database();

@@ -4,6 +4,7 @@ import { ApiError, type HttpClient } from "../../service";
 import { applySyncDelta, syncOnce } from "./delta-sync";
 import { createEncryptedCache, type EncryptedCache } from "../store/encrypted-cache";
 import { createMemoryRecordStore, type MemoryRecordStore } from "../../../tests/support/memory-record-store";
+import { createPlainCache } from "../../../tests/support/plain-cache";
 import type { SyncDelta } from "./sync-records";
 
 // Two vaults; F2 of V1 is also shared directly; F9 reaches the user only by a direct share.
@@ -146,6 +147,32 @@ describe("applySyncDelta refuses an answer it cannot hold", () => {
   });
 });
 
+describe("applySyncDelta refuses a cursor it could not send back", () => {
+  // The cursor goes back in the next request's address: one that cannot be written there would make
+  // every later pull fail before it is sent.
+  it.each<[string, unknown]>([
+    ["a lone high surrogate", "c-\ud800"],
+    ["a lone low surrogate", "\udc00c"],
+    ["4,097 characters", "c".repeat(4097)],
+    ["4,098 UTF-8 bytes in 1,366 characters", "\u20ac".repeat(1366)],
+  ])("%s: fails and changes nothing", async (_name, cursor) => {
+    const before = new Map(store.data);
+    await expect(applySyncDelta(cache, delta({ cursor: cursor as string }))).rejects.toMatchObject({
+      status: 502,
+      code: "bad_sync_answer",
+    });
+    expect(store.data).toEqual(before);
+  });
+
+  it.each<[string, string]>([
+    ["exactly 4 KiB", "c".repeat(4096)],
+    ["a surrogate pair", "c-\ud83d\ude00"],
+  ])("stores a cursor of %s", async (_name, cursor) => {
+    await applySyncDelta(cache, delta({ cursor }));
+    expect(await cache.get("meta:cursor")).toBe(cursor);
+  });
+});
+
 function fakeHttp(answer: (path: string) => unknown): HttpClient & { paths: string[] } {
   const paths: string[] = [];
   const refuse = () => Promise.reject(new Error("only GET is expected"));
@@ -219,4 +246,64 @@ describe("syncOnce", () => {
     await syncOnce(http, cache);
     expect(store.data.has("meta:cursor")).toBe(false);
   });
+
+  // A stored cursor that cannot be sent, or one the service refuses, is dropped: the pull starts over
+  // from the first cursor instead of failing every pass from now on.
+  it.each<[string, unknown, (path: string) => unknown, string[]]>([
+    ["a stored lone surrogate", "c-\ud800", () => delta({ cursor: "c-new" }), ["/api/sync?since=0"]],
+    ["a stored cursor over 4 KiB", "c".repeat(5000), () => delta({ cursor: "c-new" }), ["/api/sync?since=0"]],
+    ["a stored cursor that is not text", 42, () => delta({ cursor: "c-new" }), ["/api/sync?since=0"]],
+    [
+      "a cursor the service refuses",
+      "c-1",
+      (path) => {
+        if (path !== "/api/sync?since=0") throw new ApiError(400, "bad_cursor");
+        return delta({ cursor: "c-new" });
+      },
+      ["/api/sync?since=c-1", "/api/sync?since=0"],
+    ],
+  ])("%s: pulls from the start and stores the new cursor", async (_name, stored, answer, paths) => {
+    await cache.put("meta:cursor", stored);
+    const http = fakeHttp(answer);
+    await syncOnce(http, cache);
+    expect(http.paths).toEqual(paths);
+    expect(await cache.get("meta:cursor")).toBe("c-new");
+  });
+
+  it("drops a stored cursor that cannot be sent even when the pull from the start fails", async () => {
+    await cache.put("meta:cursor", "c-\ud800");
+    const http = fakeHttp(() => {
+      throw new ApiError(0, "offline");
+    });
+    await expect(syncOnce(http, cache)).rejects.toMatchObject({ code: "offline" });
+    expect(store.data.has("meta:cursor")).toBe(false);
+  });
+
+  it.each<[string, string, ApiError]>([
+    ["a refusal of the first cursor itself", "0", new ApiError(400, "bad_cursor")],
+    ["a failure that is not a refusal", "c-1", new ApiError(500, "http_500")],
+  ])("passes on %s once, keeping the cursor", async (_name, stored, failure) => {
+    await cache.put("meta:cursor", stored);
+    const http = fakeHttp(() => {
+      throw failure;
+    });
+    await expect(syncOnce(http, cache)).rejects.toBe(failure);
+    expect(http.paths).toHaveLength(1);
+    expect(await cache.get("meta:cursor")).toBe(stored);
+  });
+});
+
+describe("a very large first sync", () => {
+  // Service-sized lists are never spread into an argument list: that overflows the call stack
+  // somewhere past 100,000 elements.
+  it.each([[200_000]])("applies %d items and as many tombstones in one pass", async (count) => {
+    const items = Array.from({ length: count }, (_, i) => ({ id: `N${i}`, folderId: "F1", version: 1, ciphertext: "v1.a.b" }));
+    const tombstones = Array.from({ length: count }, (_, i) => ({ kind: "file", id: `gone${i}` }));
+    const http = fakeHttp(() => delta({ items, tombstones, cursor: "c-big" }));
+    // The cache's encryption is not the subject here: a plain one keeps the test quick.
+    const plain = createPlainCache();
+    expect(await syncOnce(http, plain)).toMatchObject({ changed: 2 * count });
+    expect(await plain.get("meta:cursor")).toBe("c-big");
+    expect(await plain.keys("item:")).toHaveLength(count);
+  }, 60_000);
 });

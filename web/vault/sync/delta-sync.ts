@@ -18,6 +18,7 @@ import {
   sharedKey,
   vaultKey,
 } from "../store/record-keys";
+import { isSendableCursor } from "./sync-cursor";
 import type { SyncDelta, Tombstone } from "./sync-records";
 
 export interface SyncOnceResult {
@@ -58,6 +59,7 @@ export function readSyncDelta(answer: unknown): SyncDelta {
   }
   const cursor = answer.cursor;
   if (typeof cursor !== "string" && !(typeof cursor === "number" && Number.isFinite(cursor))) badAnswer("no cursor");
+  if (!isSendableCursor(String(cursor))) badAnswer("a cursor that cannot be sent back");
   return { ...(answer as unknown as SyncDelta), cursor: String(cursor), reset: answer.reset === true };
 }
 
@@ -104,9 +106,9 @@ class PassView {
   }
 }
 
-// Applies the tombstones in order; answers the writes and the ids of the folders that vanished.
-async function tombstoneWrites(cache: EncryptedCache, tombstones: readonly Tombstone[]): Promise<CacheWrite[]> {
-  const writes: CacheWrite[] = [];
+// Applies the tombstones in order, adding their writes to `writes`. Lists here are as long as the
+// service makes them, so they are never spread into an argument list.
+async function addTombstoneWrites(cache: EncryptedCache, tombstones: readonly Tombstone[], writes: CacheWrite[]): Promise<void> {
   const vanished = new Set<string>();
   const view = new PassView(cache);
   for (const { kind, id } of tombstones) {
@@ -156,17 +158,14 @@ async function tombstoneWrites(cache: EncryptedCache, tombstones: readonly Tombs
       }
     }
   }
-  return writes;
 }
 
-function deliveredWrites(delta: SyncDelta): CacheWrite[] {
-  const writes: CacheWrite[] = [];
+function addDeliveredWrites(delta: SyncDelta, writes: CacheWrite[]): void {
   for (const vault of delta.vaults) writes.push({ op: "put", key: vaultKey(vault.id), value: vault });
   for (const folder of delta.folders) writes.push({ op: "put", key: folderKey(folder.id), value: folder });
   for (const shared of delta.shared) writes.push({ op: "put", key: sharedKey(shared.folderId), value: shared });
   for (const item of delta.items) writes.push({ op: "put", key: itemKey(item.id), value: item });
   for (const file of delta.files) writes.push({ op: "put", key: fileKey(file.id), value: file });
-  return writes;
 }
 
 async function applyDelta(cache: EncryptedCache, answer: unknown, droppedMark: number): Promise<SyncDelta> {
@@ -176,9 +175,9 @@ async function applyDelta(cache: EncryptedCache, answer: unknown, droppedMark: n
     for (const prefix of SYNCED_PREFIXES) writes.push({ op: "deletePrefix", prefix });
     writes.push({ op: "delete", key: CURSOR_RECORD });
   } else {
-    writes.push(...(await tombstoneWrites(cache, delta.tombstones ?? [])));
+    await addTombstoneWrites(cache, delta.tombstones ?? [], writes);
   }
-  writes.push(...deliveredWrites(delta));
+  addDeliveredWrites(delta, writes);
   // A record dropped as unreadable during this pass (or while it ran) came before this cursor and
   // would never be delivered again: then the cursor is deleted instead, and the next pull is full.
   await cache.write(writes, { cursor: { value: delta.cursor, droppedMark } });
@@ -190,12 +189,35 @@ export async function applySyncDelta(cache: EncryptedCache, delta: unknown): Pro
   await applyDelta(cache, delta, cache.droppedCount);
 }
 
-/** One pull: GET /api/sync since the stored cursor, applied to the cache. */
-export async function syncOnce(http: HttpClient, cache: EncryptedCache): Promise<SyncOnceResult> {
+const pullSince = (http: HttpClient, cursor: string): Promise<unknown> =>
+  http.get(`/api/sync?since=${encodeURIComponent(cursor)}`);
+
+// The stored cursor, or the first one. A stored cursor that cannot be sent is dropped at once, so it
+// cannot fail a later pull again.
+async function storedCursor(cache: EncryptedCache): Promise<string> {
   const stored = await cache.get(CURSOR_RECORD);
-  const since = typeof stored === "string" && stored !== "" ? stored : FIRST_CURSOR;
+  if (stored === undefined || stored === "") return FIRST_CURSOR;
+  if (isSendableCursor(stored)) return stored;
+  await cache.delete(CURSOR_RECORD);
+  return FIRST_CURSOR;
+}
+
+/**
+ * One pull: GET /api/sync since the stored cursor, applied to the cache. When the service refuses
+ * the cursor (400, the request carries nothing else), the cursor is dropped and the pull starts over
+ * from the first one, instead of failing every pass from now on.
+ */
+export async function syncOnce(http: HttpClient, cache: EncryptedCache): Promise<SyncOnceResult> {
+  const since = await storedCursor(cache);
   const droppedMark = cache.droppedCount;
-  const answer = await http.get(`/api/sync?since=${encodeURIComponent(since)}`);
+  let answer: unknown;
+  try {
+    answer = await pullSince(http, since);
+  } catch (error) {
+    if (since === FIRST_CURSOR || !(error instanceof ApiError) || error.status !== 400) throw error;
+    await cache.delete(CURSOR_RECORD);
+    answer = await pullSince(http, FIRST_CURSOR);
+  }
   const delta = await applyDelta(cache, answer, droppedMark);
   const changed =
     delta.vaults.length +

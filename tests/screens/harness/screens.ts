@@ -1,0 +1,150 @@
+// The screen test harness: headless Chromium (Debian's /usr/bin/chromium through playwright-core)
+// over the built pages, with a fixed language, time zone and clock, the stand-in core at the
+// `callCore` seam and the fake shell between the two windows.
+//
+//   const harness = await startScreens();             // once per file (beforeAll)
+//   const s = await harness.open({ status: unlockedStatus() });
+//   s.core.fail("lock", 500, "error");                // script the core
+//   await s.main.getByRole("button", { name: "Lock" }).click();
+//   await s.screenshot("frame-unlocked");             // tests/artifacts/screens/…
+//   await s.close(); await harness.close();
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
+import { type Browser, type BrowserContext, type Page, chromium } from "playwright-core";
+import { FakeShell } from "./fake-shell";
+import { servePages, type ServedPages } from "./served-pages";
+import { type Caller, StandInCore } from "./standin-core";
+import type { CoreStatus } from "./statuses";
+
+export const CHROMIUM = "/usr/bin/chromium";
+export const artifacts = join(import.meta.dirname, "..", "..", "artifacts", "screens");
+/** Every page's clock starts here (a Thursday morning, UTC). */
+export const startTime = new Date("2026-03-05T09:30:00Z");
+
+export const wideWindow = { width: 1180, height: 760 } as const;
+export const narrowWindow = { width: 860, height: 700 } as const;
+
+export interface OpenOptions {
+  status?: CoreStatus;
+  theme?: "light" | "dark";
+  viewport?: { width: number; height: number };
+  /** Also open the quick page as the window "quick". */
+  quick?: boolean;
+  /** Scripts the core before the pages load. */
+  script?: (core: StandInCore, shell: FakeShell) => void;
+}
+
+export interface Screens {
+  main: Page;
+  quick: Page | null;
+  core: StandInCore;
+  shell: FakeShell;
+  context: BrowserContext;
+  /** Calls the main page's lock-change listeners, as the lock watcher does. */
+  lockChanged(): Promise<void>;
+  /** Saves a picture of a page under tests/artifacts/screens/<name>.png. */
+  screenshot(name: string, page?: Page): Promise<string>;
+  close(): Promise<void>;
+}
+
+export interface FixturePage {
+  page: Page;
+  close(): Promise<void>;
+}
+
+export interface ScreensHarness {
+  open(options?: OpenOptions): Promise<Screens>;
+  /** Opens a page of single widgets (tests/screens/pages/<name>.tsx) with the pages' style sheets. */
+  fixture(name: string, options?: Pick<OpenOptions, "theme" | "viewport">): Promise<FixturePage>;
+  close(): Promise<void>;
+}
+
+export async function startScreens(): Promise<ScreensHarness> {
+  const pages: ServedPages = await servePages();
+  let browser: Browser;
+  try {
+    browser = await chromium.launch({ executablePath: CHROMIUM, args: ["--no-sandbox", "--font-render-hinting=none"] });
+  } catch (error) {
+    await pages.close();
+    throw error;
+  }
+  mkdirSync(artifacts, { recursive: true });
+
+  function newContext(options: Pick<OpenOptions, "theme" | "viewport">): Promise<BrowserContext> {
+    return browser.newContext({
+      locale: "en-GB",
+      timezoneId: "UTC",
+      colorScheme: options.theme ?? "light",
+      viewport: options.viewport ?? wideWindow,
+      deviceScaleFactor: 1,
+      reducedMotion: "reduce",
+    });
+  }
+
+  async function open(options: OpenOptions = {}): Promise<Screens> {
+    const context = await newContext(options);
+    await context.clock.install({ time: startTime });
+    const core = new StandInCore(options.status);
+    const shell = new FakeShell();
+    options.script?.(core, shell);
+
+    const main = await context.newPage();
+    await main.exposeBinding("__standInCore", (_source, from: Caller, type: string, args: Record<string, unknown>) =>
+      core.handle(type, args, from),
+    );
+    await shell.attach("main", main);
+    let quick: Page | null = null;
+    if (options.quick) {
+      quick = await context.newPage();
+      await shell.attach("quick", quick);
+    }
+    const failures: string[] = [];
+    for (const page of [main, quick]) page?.on("pageerror", (error) => failures.push(error.message));
+
+    await main.goto(`${pages.origin}/index.html`);
+    if (quick) await quick.goto(`${pages.origin}/quick.html`);
+
+    return {
+      main,
+      quick,
+      core,
+      shell,
+      context,
+      lockChanged: () => main.evaluate(() => (globalThis as unknown as { __harnessLockChanged(): void }).__harnessLockChanged()),
+      async screenshot(name, page = main) {
+        const path = join(artifacts, `${name}.png`);
+        await page.screenshot({ path, animations: "disabled" });
+        return path;
+      },
+      async close() {
+        await context.close();
+        if (failures.length > 0) throw new Error(`the page failed: ${failures.join("; ")}`);
+      },
+    };
+  }
+
+  async function fixture(name: string, options: Pick<OpenOptions, "theme" | "viewport"> = {}): Promise<FixturePage> {
+    const context = await newContext(options);
+    await context.clock.install({ time: startTime });
+    const page = await context.newPage();
+    const failures: string[] = [];
+    page.on("pageerror", (error) => failures.push(error.message));
+    await page.goto(`${pages.origin}/${name}.html`);
+    return {
+      page,
+      async close() {
+        await context.close();
+        if (failures.length > 0) throw new Error(`the page failed: ${failures.join("; ")}`);
+      },
+    };
+  }
+
+  return {
+    open,
+    fixture,
+    async close() {
+      await browser.close();
+      await pages.close();
+    },
+  };
+}

@@ -1,0 +1,51 @@
+// The main page as the screen tests build it: the program's frame and style sheets, with the
+// stand-in core (in the test process, reached through the exposed binding `__standInCore`) at the
+// `callCore` seam and the fake shell's bridge under the page's shell. Like the desktop adapter, it
+// answers "tray-lock" (lock, then tell the frame) and relays "quick-ask" to the core.
+import "../../../web/main.css";
+import { render } from "preact";
+import { type BridgeEvent, shell } from "../../../web/shell";
+import { type CoreCaller, DesktopRoot, type ScreenSeam, coreCallError, frameShell } from "../../../web/ui";
+
+type CoreAnswer = { ok: true; value: unknown } | { ok: false; error: { status: number; code: string } };
+type Caller = "main" | "quick" | "adapter";
+
+const standIn = (globalThis as unknown as { __standInCore(from: Caller, type: string, args: object): Promise<CoreAnswer> })
+  .__standInCore;
+
+const callCore: CoreCaller = async <T,>(type: string, args: object = {}): Promise<T> => {
+  const answer = await standIn("main", type, args);
+  if (!answer.ok) throw coreCallError(answer.error.status, answer.error.code);
+  return answer.value as T;
+};
+
+const lockListeners = new Set<() => void>();
+const lockChanged = () => [...lockListeners].forEach((listener) => listener());
+
+const seam: ScreenSeam = {
+  callCore,
+  onLockChange: (listener) => {
+    lockListeners.add(listener);
+    return () => lockListeners.delete(listener);
+  },
+  shell: frameShell(shell),
+  now: () => Date.now(),
+};
+
+shell.listen("tray-lock", () => {
+  void standIn("adapter", "lock", {}).then(lockChanged, lockChanged);
+});
+
+shell.listen("quick-ask", (event: BridgeEvent) => {
+  const payload = (event.payload ?? {}) as { id?: unknown; msg?: { type?: unknown } };
+  const { type, ...args } = payload.msg ?? {};
+  void standIn("quick", typeof type === "string" ? type : "", args).then((r) =>
+    shell.emitTo("quick", "quick-answer", { id: payload.id as number, r: r as never }),
+  );
+});
+
+// The test reaches the lock-change listeners as the lock watcher would.
+Object.defineProperty(globalThis, "__harnessLockChanged", { value: lockChanged });
+
+const root = document.getElementById("root");
+if (root) render(<DesktopRoot seam={seam} />, root);

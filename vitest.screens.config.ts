@@ -1,0 +1,14 @@
+// The screen tests (tests/screens/): each file drives headless Chromium, so they run one file at a
+// time and apart from the other page tests, which they would otherwise starve of CPU.
+import { defineConfig } from "vitest/config";
+
+export default defineConfig({
+  test: {
+    include: ["tests/screens/**/*.test.ts"],
+    environment: "node",
+    testTimeout: 30000,
+    hookTimeout: 90000,
+    pool: "forks",
+    fileParallelism: false,
+  },
+});

@@ -1,0 +1,19 @@
+export { AppShell, type AppShellProps } from "./AppShell";
+export { DesktopRoot } from "./DesktopRoot";
+export { Header, type HeaderProps } from "./Header";
+export { createRun, sessionGoneCodes, type Run, type RunHooks } from "./run";
+export type {
+  AccountScreenProps,
+  CodesTabProps,
+  DetailProps,
+  OpenItemRequest,
+  PasswordsTabProps,
+  ScreenProps,
+  SettingsViewProps,
+  Tab,
+  UnlockScreenProps,
+  VaultTabProps,
+  View,
+} from "./screen-props";
+export { copiedSentence, useSaid } from "./use-said";
+export { ViewRouter, type ViewRouterProps } from "./ViewRouter";

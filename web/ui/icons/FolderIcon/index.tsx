@@ -1,0 +1,9 @@
+import { folderOutline, iconProps } from "../icon-props";
+
+export function FolderIcon() {
+  return (
+    <svg {...iconProps}>
+      <path d={folderOutline} />
+    </svg>
+  );
+}

@@ -1,0 +1,6 @@
+// The screens of both windows and what they share: the frame, the texts, the icons and widgets.
+export * from "./browse";
+export * from "./frame";
+export * from "./icons";
+export * from "./seam";
+export * from "./texts";
