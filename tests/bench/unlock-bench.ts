@@ -11,7 +11,7 @@ import { randomUUID } from "node:crypto";
 import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { createCore, type DocumentsContext, type KeyValueStore } from "../../web/core";
 import { deriveLoginKeys, encryptJson } from "../../web/crypto";
-import { createRecordStore } from "../../web/vault";
+import { createRecordStore, createVaultClient } from "../../web/vault";
 import { createTestFetch } from "../service/node-fetch";
 import { clientOf } from "../service/signed-in";
 import { addAccount, addDevice } from "../service/standin/fixture";
@@ -65,10 +65,11 @@ async function main(): Promise<void> {
     }
 
     let documents: DocumentsContext | undefined;
+    const cacheStore = createRecordStore({ factory: new IDBFactory(), keyRange: IDBKeyRange });
     const core = createCore({
       local: store(),
       session: store(),
-      cacheStore: createRecordStore({ factory: new IDBFactory(), keyRange: IDBKeyRange }),
+      cacheStore,
       fetch: createTestFetch(),
       deviceName: "Corvanith desktop on Linux",
       platform: "desktop",
@@ -115,9 +116,20 @@ async function main(): Promise<void> {
       total.push(ms);
       rest.push(ms - kdfMs);
     }
+    // For comparison, in the same conditions: the vault client alone opening the warm cache and listing.
+    const context = await documents!.ensureOpen();
+    const clientAlone: number[] = [];
+    for (let run = 0; run < RUNS; run++) {
+      await pause(300);
+      const start = performance.now();
+      const client = await createVaultClient({ http: context.http, store: cacheStore, vmk: context.keys.vmk, keyPair: context.keys.keyPair });
+      if (client.items().length !== ITEMS) throw new Error("the client alone lists too few");
+      clientAlone.push(performance.now() - start);
+    }
     console.log(`key derivation (Argon2id, opslimit 3, 64 MiB), in place as in Node: median ${median(derivation).toFixed(0)} ms (runs: ${fmt(derivation)}), processor time median ${median(derivationCpu).toFixed(0)} ms`);
     console.log(`unlock to status "unlocked" with the list of ${ITEMS} ready: median ${median(total).toFixed(0)} ms (runs: ${fmt(total)})`);
     console.log(`the rest, the derivation apart: median ${median(rest).toFixed(0)} ms (runs: ${fmt(rest)}), processor time median ${median(restCpu).toFixed(0)} ms (runs: ${fmt(restCpu)}); target ≤ 500 ms`);
+    console.log(`of which the vault client alone (warm cache to list, measured apart): median ${median(clientAlone).toFixed(0)} ms (runs: ${fmt(clientAlone)})`);
   } finally {
     await service.close();
   }

@@ -1,14 +1,18 @@
 // The user's own sign-out: the service is asked to remove this device; the local sign-out happens
 // whatever it answers, and the reason tells whether the device may still be listed.
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
+import WebSocket from "ws";
+import type { DocumentsContext } from "../../web/core";
 import { coreAccount, coreRig, signInByCode } from "./core-harness";
 import { useStandIn } from "./harness";
 
 const scenario = useStandIn();
+// Realtime events cross a real socket; a loaded machine may take a while.
+const PATIENCE = { timeout: 10_000 };
 
-async function signedInKim() {
+async function signedInKim(options: Parameters<typeof coreRig>[0] = {}) {
   const kim = await coreAccount(scenario.service, { email: "kim@example.org", password: "Kim's long master password" });
-  const rig = coreRig();
+  const rig = coreRig(options);
   await signInByCode(rig.core, scenario.service, kim);
   const deviceId = (rig.local.data.get("device") as { deviceId: string }).deviceId;
   await rig.local.set({ settings: { lockMinutes: 20 }, nativeHost: true, phoneUnlock: true });
@@ -54,5 +58,15 @@ describe("signOut", () => {
     await rig.core.lock();
     service.faults.set("POST /api/logout", { kind: "status", status: 503, json: { error: "busy" } });
     expect(await rig.core.signOut()).toMatchObject({ state: "signed_out", reason: "not_removed" });
+  });
+
+  it("with the realtime channel open is the user's own sign-out, not a removal", async () => {
+    let ctx: DocumentsContext | undefined;
+    const { rig } = await signedInKim({ WebSocket, documents: (context) => ((ctx = context), new Map()) });
+    const context = await ctx!.ensureOpen();
+    await vi.waitFor(() => expect(context.realtime?.connected).toBe(true), PATIENCE);
+    expect(await rig.core.signOut()).toMatchObject({ state: "signed_out", reason: null });
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    expect(await rig.core.status()).toMatchObject({ state: "signed_out", reason: null });
   });
 });

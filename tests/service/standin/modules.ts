@@ -4,6 +4,7 @@ import { accountRoutes } from "./routes/account";
 import { auditRoutes } from "./routes/audit";
 import { clipRoutes } from "./routes/clips";
 import { deviceRoutes } from "./routes/devices";
+import { fileRoutes } from "./routes/files";
 import { phoneRoutes } from "./routes/phone";
 import { realtimeRoutes } from "./routes/realtime";
 import { tenantRoutes } from "./routes/tenant";
@@ -20,4 +21,5 @@ export const DEFAULT_MODULES: readonly RouteModule[] = [
   tenantRoutes,
   phoneRoutes,
   vaultDataRoutes,
+  fileRoutes,
 ];

@@ -164,6 +164,10 @@ export async function startStandIn(options: StandInOptions = {}): Promise<StandI
   };
 
   const server = createServer((request, response) => void serve(request, response));
+  // Node's 5 s default lets a client that was busy (a test process starved of CPU, a large chunk
+  // being encrypted on the same event loop) reuse a connection the server is just closing, which
+  // then fails as if the service were offline.
+  server.keepAliveTimeout = 60_000;
   server.on("upgrade", (request: IncomingMessage, socket: Duplex, head: Buffer) => void upgrade(request, socket, head));
   server.on("connection", (socket) => {
     sockets.add(socket);

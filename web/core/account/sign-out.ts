@@ -36,6 +36,8 @@ async function logoutRequest(kernel: CoreKernel, server: string, tokens: Record<
     if (isObject(unlocked)) context = await ensureOpen(kernel).catch(() => null);
   }
   if (context) {
+    // The service tells the channel that this device is gone; that is this sign-out, not a removal.
+    context.realtime?.close();
     await context.http.post("/api/logout");
     return;
   }

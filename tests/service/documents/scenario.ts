@@ -1,0 +1,154 @@
+// A signed-in user with a vault, a file folder and a list, a vault client over them, and the
+// services record the documents handlers are built from, with a fake shell kept in memory.
+import { randomUUID } from "node:crypto";
+import { newFolderKeys } from "../../../web/crypto";
+import {
+  createDocumentHandlers,
+  OpenCopies,
+  type DocumentHandlerServices,
+  type DocumentHandlerTable,
+  type DocumentSession,
+  type FolderRef,
+} from "../../../web/documents";
+import { fieldValue } from "../../../web/items";
+import { ApiError, defaultPolicy } from "../../../web/service";
+import { createVaultClient, type VaultClient } from "../../../web/vault";
+import { createMemoryRecordStore } from "../../support/memory-record-store";
+import type { StandIn } from "../standin/server";
+import { createVault, signedIn, type KeyedRecord, type SignedIn } from "../vault-scenario";
+import { FakeShell } from "./fake-shell";
+
+export interface DocumentsUser {
+  user: SignedIn;
+  vault: KeyedRecord;
+  files: KeyedRecord;
+  list: KeyedRecord;
+  client: VaultClient;
+  session: DocumentSession;
+}
+
+export async function createFileFolder(user: SignedIn, vault: KeyedRecord, name: string, keep?: number): Promise<KeyedRecord> {
+  const id = randomUUID();
+  const keys = await newFolderKeys(vault.key, id, name, "folder", keep);
+  await user.http.post(`/api/vaults/${vault.id}/folders`, {
+    id,
+    wrappedFolderKey: keys.wrappedFolderKey,
+    encryptedName: keys.encryptedName,
+    vaultKeyVersion: 1,
+  });
+  return { id, key: keys.folderKey };
+}
+
+export async function createList(user: SignedIn, vault: KeyedRecord, name: string): Promise<KeyedRecord> {
+  const id = randomUUID();
+  const keys = await newFolderKeys(vault.key, id, name, "list");
+  await user.http.post(`/api/vaults/${vault.id}/folders`, {
+    id,
+    wrappedFolderKey: keys.wrappedFolderKey,
+    encryptedName: keys.encryptedName,
+    vaultKeyVersion: 1,
+  });
+  return { id, key: keys.folderKey };
+}
+
+export async function clientFor(user: SignedIn): Promise<VaultClient> {
+  const client = await createVaultClient({
+    http: user.http,
+    store: createMemoryRecordStore(),
+    vmk: user.account.vmk,
+    keyPair: user.account.keyPair,
+  });
+  await client.sync();
+  return client;
+}
+
+export async function documentsUser(service: StandIn, email: string, keep?: number): Promise<DocumentsUser> {
+  const user = await signedIn(service, email);
+  const vault = await createVault(user, "Home");
+  const files = await createFileFolder(user, vault, "Files", keep);
+  const list = await createList(user, vault, "Records");
+  const client = await clientFor(user);
+  return { user, vault, files, list, client, session: { http: user.http, client, policy: defaultPolicy() } };
+}
+
+/** The folder reference of a folder as the client sees it. */
+export function refOf(client: VaultClient, folderId: string): FolderRef {
+  const folder = client.folders.find((f) => f.id === folderId);
+  if (!folder?.key) throw new Error(`folder ${folderId} is not open`);
+  return { id: folder.id, vaultId: folder.vaultId, name: folder.name, kind: folder.kind ?? "list", keep: folder.keep, key: folder.key, keyVersion: folder.keyVersion };
+}
+
+export interface Harness {
+  services: DocumentHandlerServices;
+  handlers: DocumentHandlerTable;
+  shell: FakeShell;
+  copies: OpenCopies;
+  copied: { value: string; clearAfterMs: number }[];
+  audited: { action: string; itemId: string; field: string }[];
+  steps: string[];
+  /** Makes ensureOpen fail as it does while the app is locked. */
+  lock(): void;
+  unlock(): void;
+  signOut(): Promise<void>;
+}
+
+export function handlersFor(session: DocumentSession | null, now: () => number = () => Date.now()): Harness {
+  const shell = new FakeShell();
+  const copies = new OpenCopies();
+  const copied: Harness["copied"] = [];
+  const audited: Harness["audited"] = [];
+  const steps: string[] = [];
+  const signOutListeners: (() => Promise<void> | void)[] = [];
+  let open = session;
+  const services: DocumentHandlerServices = {
+    ensureOpen: async () => {
+      steps.push("ensureOpen");
+      if (!open) throw new ApiError(423, "locked");
+      return open;
+    },
+    touch: async () => {
+      steps.push("touch");
+    },
+    ApiError,
+    clipboard: async (value, clearAfterMs) => {
+      copied.push({ value, clearAfterMs });
+    },
+    audit: async (_context, action, itemId, field) => {
+      audited.push({ action, itemId, field });
+    },
+    now,
+    valueOf: fieldValue,
+    save: (...args) => shell.save(...args),
+    open: (...args) => shell.open(...args),
+    read: (path) => shell.read(path),
+    discard: (path) => shell.discard(path),
+    stat: (path) => shell.stat(path),
+    plumewick: () => shell.plumewick(),
+    onSignOut: (listener) => signOutListeners.push(listener),
+  };
+  return {
+    services,
+    handlers: createDocumentHandlers(services, copies),
+    shell,
+    copies,
+    copied,
+    audited,
+    steps,
+    lock: () => {
+      open = null;
+    },
+    unlock: () => {
+      open = session;
+    },
+    signOut: async () => {
+      open = null;
+      for (const listener of signOutListeners) await listener();
+    },
+  };
+}
+
+/** A picked file as the web view's File: name, type, size and slices, here over bytes in memory. */
+export function pickedFile(name: string, bytes: Uint8Array | string, type = ""): File {
+  const data = typeof bytes === "string" ? new TextEncoder().encode(bytes) : bytes;
+  return new File([data as Uint8Array<ArrayBuffer>], name, { type });
+}
