@@ -4,7 +4,6 @@ import type { FunctionComponent } from "preact";
 import { PendingScreen } from "./PendingScreen";
 import type {
   AccountScreenProps,
-  CodesTabProps,
   PasswordsTabProps,
   SettingsViewProps,
   UnlockScreenProps,
@@ -22,5 +21,5 @@ export const TwoStepScreen = pending<AccountScreenProps>("Second step");
 export const UnlockScreen = pending<UnlockScreenProps>("Unlock");
 export const PasswordsTab = pending<PasswordsTabProps>("Passwords");
 export const VaultTab = pending<VaultTabProps>("Vault");
-export const CodesTab = pending<CodesTabProps>("Codes");
+export { CodesTab } from "../codes";
 export const SettingsView = pending<SettingsViewProps>("Settings");
