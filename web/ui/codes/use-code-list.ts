@@ -13,8 +13,12 @@ export interface CodeList {
   list: AuthListAnswer | undefined;
   answeredAt: number;
   now: number;
-  /** Reads the list again (after an action); runs after a read in progress when there is one. */
-  load: () => Promise<void>;
+  /**
+   * Reads the list again (after an action); runs after a read in progress when there is one.
+   * A quiet read leaves the problem line alone (it follows a failure whose sentence must stay)
+   * and ignores its own failure.
+   */
+  load: (quiet?: boolean) => Promise<void>;
 }
 
 export function useCodeList(run: Run): CodeList {
@@ -23,24 +27,27 @@ export function useCodeList(run: Run): CodeList {
   const [list, setList] = useState<AuthListAnswer | undefined>(undefined);
   const [times, setTimes] = useState(() => ({ answeredAt: clock(), now: clock(), tick: 0 }));
   const reading = useRef<Promise<void> | null>(null);
-  const again = useRef(false);
+  const again = useRef<{ quiet: boolean } | null>(null);
   const alive = useRef(true);
 
-  const readOnce = useCallback(async () => {
-    const answer = await run(() => callCore<AuthListAnswer>("authList"));
+  const readOnce = useCallback(async (quiet: boolean) => {
+    const read = () => callCore<AuthListAnswer>("authList");
+    const answer = quiet ? await read().catch(() => undefined) : await run(read);
     if (!alive.current || answer === undefined) return;
     const at = clock();
     setList(answer);
     setTimes((t) => ({ answeredAt: at, now: at, tick: t.tick }));
   }, [run, callCore, clock]);
 
-  const start = useCallback((): Promise<void> => {
+  const start = useCallback((quiet: boolean): Promise<void> => {
     const current = (async () => {
       try {
-        do {
-          again.current = false;
-          await readOnce();
-        } while (again.current && alive.current);
+        let next: { quiet: boolean } | null = { quiet };
+        while (next && alive.current) {
+          again.current = null;
+          await readOnce(next.quiet);
+          next = again.current;
+        }
       } finally {
         reading.current = null;
       }
@@ -49,17 +56,20 @@ export function useCodeList(run: Run): CodeList {
     return current;
   }, [readOnce]);
 
-  const load = useCallback((): Promise<void> => {
-    if (reading.current) {
-      again.current = true;
-      return reading.current;
-    }
-    return start();
-  }, [start]);
+  const load = useCallback(
+    (quiet = false): Promise<void> => {
+      if (reading.current) {
+        again.current = { quiet: quiet && (again.current?.quiet ?? true) };
+        return reading.current.then(() => undefined);
+      }
+      return start(quiet);
+    },
+    [start],
+  );
 
   useEffect(() => {
     alive.current = true;
-    void start();
+    void start(false);
     const timer = setInterval(() => setTimes((t) => ({ ...t, now: clock(), tick: t.tick + 1 })), TICK_MS);
     return () => {
       alive.current = false;
@@ -74,7 +84,7 @@ export function useCodeList(run: Run): CodeList {
   useEffect(() => {
     const { list: shown, times: at } = latest.current;
     if (at.tick === 0 || reading.current || !shown) return; // a read is running: this tick skips
-    if (needsReload(shown.rows, at.answeredAt, at.now)) void start();
+    if (needsReload(shown.rows, at.answeredAt, at.now)) void start(false);
   }, [times.tick, start]);
 
   return { list, answeredAt: times.answeredAt, now: times.now, load };

@@ -17,8 +17,9 @@ export interface CodeFoldersProps {
   onCreate: (name: string) => Promise<boolean>;
 }
 
-const ALL = "all";
-const HOME = "home";
+// Crumb and tile ids of the two places that are not folders (folder ids never start with a colon).
+const ALL = ":all";
+const HOME = ":home";
 
 function trailOf(place: Place, folders: readonly CodeList[]): Crumb[] {
   const trail: Crumb[] = [{ id: HOME, label: "Codes" }];

@@ -55,8 +55,9 @@ export function CodesTab({ busy, run }: CodesTabProps) {
       for (const row of targets) await callCore("itemMove", { id: row.id, folderId });
       return true;
     });
-    // Moved codes get new ids, so the list is read again whether or not every move went through.
-    await load();
+    // Moved codes get new ids, so the list is read again whether or not every move went through;
+    // after a failure quietly, so the failure's sentence stays.
+    await load(moved !== true);
     return moved === true;
   };
 
