@@ -26,6 +26,8 @@ export interface CoreKernel {
   ticking: Promise<"locked" | "open"> | null;
   /** Takes in what other devices sent; set by the handler group that owns received clips. */
   receive: (() => Promise<ReceiveResult[]>) | null;
+  /** Steps run at every sign-out, registered by the documents handlers (they wipe open copies). */
+  signOutSteps: (() => Promise<void> | void)[];
 }
 
 export function createKernel(options: CoreOptions): CoreKernel {
@@ -46,5 +48,6 @@ export function createKernel(options: CoreOptions): CoreKernel {
     epoch: 0,
     ticking: null,
     receive: null,
+    signOutSteps: [],
   };
 }
