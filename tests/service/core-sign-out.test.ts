@@ -7,6 +7,8 @@ import { coreAccount, coreRig, signInByCode } from "./core-harness";
 import { useStandIn } from "./harness";
 
 const scenario = useStandIn();
+// Realtime events cross a real socket; a loaded machine may take a while.
+const PATIENCE = { timeout: 10_000 };
 
 async function signedInKim(options: Parameters<typeof coreRig>[0] = {}) {
   const kim = await coreAccount(scenario.service, { email: "kim@example.org", password: "Kim's long master password" });
@@ -62,7 +64,7 @@ describe("signOut", () => {
     let ctx: DocumentsContext | undefined;
     const { rig } = await signedInKim({ WebSocket, documents: (context) => ((ctx = context), new Map()) });
     const context = await ctx!.ensureOpen();
-    await vi.waitFor(() => expect(context.realtime?.connected).toBe(true));
+    await vi.waitFor(() => expect(context.realtime?.connected).toBe(true), PATIENCE);
     expect(await rig.core.signOut()).toMatchObject({ state: "signed_out", reason: null });
     await new Promise((resolve) => setTimeout(resolve, 100));
     expect(await rig.core.status()).toMatchObject({ state: "signed_out", reason: null });

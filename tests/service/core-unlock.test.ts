@@ -13,6 +13,8 @@ import { addTenant } from "./standin/tenants";
 import type { StandIn } from "./standin/server";
 
 const scenario = useStandIn();
+// Realtime events cross a real socket; a loaded machine may take a while.
+const PATIENCE = { timeout: 10_000 };
 
 afterEach(() => {
   vi.useRealTimers();
@@ -199,9 +201,9 @@ describe("realtime", () => {
     const { rig, ctx } = await lockedKim({ WebSocket });
     await answerOf(rig.core, { type: "unlock", password: PASSWORD });
     const context: UnlockedContext = await ctx().ensureOpen();
-    await vi.waitFor(() => expect(context.realtime?.connected).toBe(true));
+    await vi.waitFor(() => expect(context.realtime?.connected).toBe(true), PATIENCE);
     service.state.revokeDevice((rig.local.data.get("device") as { deviceId: string }).deviceId);
-    await vi.waitFor(async () => expect(await rig.core.status()).toMatchObject({ state: "signed_out", reason: "revoked" }));
+    await vi.waitFor(async () => expect(await rig.core.status()).toMatchObject({ state: "signed_out", reason: "revoked" }), PATIENCE);
   });
 
   it("takes the organisation's policy after opening and again when the service says it changed", async () => {
@@ -211,9 +213,9 @@ describe("realtime", () => {
     await org.publish({ version: 1, clipClearSeconds: 15 });
     await answerOf(rig.core, { type: "unlock", password: PASSWORD });
     const context = await ctx().ensureOpen();
-    await vi.waitFor(() => expect(context.policy.clipClearSeconds).toBe(15));
-    await vi.waitFor(() => expect(context.realtime?.connected).toBe(true));
+    await vi.waitFor(() => expect(context.policy.clipClearSeconds).toBe(15), PATIENCE);
+    await vi.waitFor(() => expect(context.realtime?.connected).toBe(true), PATIENCE);
     await org.publish({ version: 2, clipClearSeconds: 12 });
-    await vi.waitFor(() => expect(context.policy.clipClearSeconds).toBe(12));
+    await vi.waitFor(() => expect(context.policy.clipClearSeconds).toBe(12), PATIENCE);
   });
 });
