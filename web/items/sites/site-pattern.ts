@@ -5,6 +5,12 @@ import { RE2JS } from "re2js";
 
 export const MAX_PATTERN_CHARS = 1024;
 export const MAX_MATCHED_ADDRESS_CHARS = 8192;
+/**
+ * Linear is not yet cheap: counted repetitions within 1,024 characters compile to programs of up to
+ * a million instructions, and an address can then cost that many steps per character (".{999}" five
+ * times took over a second per page). Twice the longest literal pattern; real ones are far smaller.
+ */
+export const MAX_PROGRAM_SIZE = 2048;
 
 export type SitePattern = RE2JS;
 
@@ -14,8 +20,8 @@ const namedGroup = /\(\?<[^=!]/u;
 
 /**
  * The rule's text read with ECMAScript syntax and no flags, then run by RE2: null (never matches)
- * for a text that is too long, not an ECMAScript pattern, or needs what RE2 refuses (look-around,
- * back-references).
+ * for a text that is too long, not an ECMAScript pattern, needs what RE2 refuses (look-around,
+ * back-references) or compiles to a program too large to run on every page.
  */
 export function compileSitePattern(text: string): SitePattern | null {
   if (typeof text !== "string" || text.length > MAX_PATTERN_CHARS) return null;
@@ -23,7 +29,8 @@ export function compileSitePattern(text: string): SitePattern | null {
     // Compiling checks the syntax only; the backtracking engine never runs the pattern.
     new RegExp(text);
     if (namedBackReference.test(text) && namedGroup.test(text)) return null;
-    return RE2JS.compile(RE2JS.translateRegExp(text));
+    const pattern = RE2JS.compile(RE2JS.translateRegExp(text));
+    return pattern.programSize() <= MAX_PROGRAM_SIZE ? pattern : null;
   } catch {
     return null;
   }

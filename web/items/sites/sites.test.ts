@@ -138,8 +138,9 @@ describe("pattern rules from another member's shared item", () => {
   it.each<[string, string, string, boolean]>([
     ["nested quantifiers against a near miss", "^https://example\\.com/(a+)+$", page, false],
     ["overlapping alternatives against a near miss", "(a|aa)*b", `https://example.com/${"a".repeat(36)}`, false],
-    ["a pattern of 1,025 characters", `${"x?".repeat(511)}exam`, page, false],
-    ["a pattern of exactly 1,024 characters", `${"x?".repeat(510)}exam`, page, true],
+    ["a pattern of 1,025 characters", `${"x".repeat(1020)}|exam`, page, false],
+    ["a pattern of exactly 1,024 characters", `${"x".repeat(1019)}|exam`, page, true],
+    ["a program over 2,048 instructions (counted repetitions)", ".{999}.{999}.{999}", `https://example.com/${"a".repeat(8000)}`, false],
     ["an address over 8,192 characters", "example", longPage, false],
     ["a look-ahead the engine refuses", "example(?=\\.com)", page, false],
     ["a back-reference the engine refuses", "(a)\\1", page, false],
