@@ -1,3 +1,3 @@
-#include "lib/run_app.hpp"
+#include "app/run_app.hpp"
 
 int main(int argc, char** argv) { return corvanith::run_app(argc, argv); }

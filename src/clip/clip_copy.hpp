@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/result.hpp"
 #include "clip/clip_state.hpp"
-#include "lib/result.hpp"
 
 namespace corvanith::clip {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "base/result.hpp"
 #include "clip/previous.hpp"
 #include "clip/quick_window.hpp"
-#include "lib/result.hpp"
 #include "platform/typing_desktop.hpp"
 
 namespace corvanith::clip {

@@ -3,7 +3,7 @@
 // as the program has been started: it never waits for it and leaves no child to reap.
 #include <filesystem>
 
-#include "lib/result.hpp"
+#include "base/result.hpp"
 
 namespace corvanith::platform {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "lib/result.hpp"
+#include "base/result.hpp"
 
 namespace corvanith::platform {
 

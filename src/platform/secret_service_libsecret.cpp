@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "lib/utf8_lossy.hpp"
+#include "base/utf8_lossy.hpp"
 #include "platform/secret_service.hpp"
 
 namespace corvanith::platform {

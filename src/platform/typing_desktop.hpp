@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "lib/result.hpp"
+#include "base/result.hpp"
 
 namespace corvanith::platform {
 

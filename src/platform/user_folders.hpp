@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "lib/result.hpp"
+#include "base/result.hpp"
 #include "platform/environment.hpp"
 
 namespace corvanith::platform {

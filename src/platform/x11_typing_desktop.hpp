@@ -3,7 +3,7 @@
 // on the main thread only: GDK's X error handling is process-wide.
 #include <memory>
 
-#include "lib/result.hpp"
+#include "base/result.hpp"
 #include "platform/typing_desktop.hpp"
 
 namespace corvanith::platform {

@@ -11,8 +11,8 @@
 #include <variant>
 #include <vector>
 
-#include "lib/json_text.hpp"
-#include "lib/result.hpp"
+#include "base/json_text.hpp"
+#include "base/result.hpp"
 
 namespace corvanith::shell {
 

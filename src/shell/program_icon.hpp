@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "lib/result.hpp"
+#include "base/result.hpp"
 #include "shell/asset_table.hpp"
 
 namespace corvanith::shell {

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <memory>
 
-#include "lib/main_thread.hpp"
+#include "base/main_thread.hpp"
 #include "shell/gobject_ptr.hpp"
 
 namespace corvanith::shell {

@@ -4,7 +4,7 @@
 // ({ok: true, value} | {ok: true, bytes: byte string} | {ok: false, error}).
 #include <webkit2/webkit2.h>
 
-#include "lib/result.hpp"
+#include "base/result.hpp"
 #include "shell/command_table.hpp"
 #include "shell/page_request.hpp"
 

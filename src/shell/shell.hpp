@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/result.hpp"
+#include "base/result.hpp"
 #include "shell/asset_table.hpp"
 #include "shell/command_table.hpp"
 #include "shell/gobject_ptr.hpp"

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "lib/json_text.hpp"
-#include "lib/result.hpp"
+#include "base/json_text.hpp"
+#include "base/result.hpp"
 #include "store/store.hpp"
 
 namespace corvanith::store {

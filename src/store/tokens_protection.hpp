@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "lib/json_text.hpp"
-#include "lib/result.hpp"
+#include "base/json_text.hpp"
+#include "base/result.hpp"
 #include "platform/secret_service.hpp"
 
 namespace corvanith::store {

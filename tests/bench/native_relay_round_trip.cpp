@@ -17,9 +17,9 @@
 #include <filesystem>
 
 #include "../native/support/native_bridge_support.hpp"
-#include "native/registration.hpp"
-#include "native/relay.hpp"
-#include "native/socket_server.hpp"
+#include "browser_bridge/registration.hpp"
+#include "browser_bridge/relay.hpp"
+#include "browser_bridge/socket_server.hpp"
 
 using namespace bridge_test;
 
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
   const std::string runtime = fresh_runtime("bench");
   auto waiting = std::make_shared<corvanith::native::Waiting>();
   auto window = std::make_shared<FakeMainWindow>(waiting, FakeMainWindow::echo);
-  if (auto started = corvanith::native::start_native_pipe_server(window, waiting, env_for(runtime)); !started) {
+  if (auto started = corvanith::native::start_socket_server(window, waiting, env_for(runtime)); !started) {
     std::fprintf(stderr, "server: %s\n", started.error().c_str());
     return 1;
   }

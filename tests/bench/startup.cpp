@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/run_app.hpp"
+#include "app/run_app.hpp"
 #include "shell/shell.hpp"
 
 namespace {

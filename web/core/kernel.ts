@@ -28,6 +28,8 @@ export interface CoreKernel {
   receive: (() => Promise<ReceiveResult[]>) | null;
   /** Steps run at every sign-out, registered by the documents handlers (they wipe open copies). */
   signOutSteps: (() => Promise<void> | void)[];
+  /** Told after the vault client's view or outbox changed; set by the handler group that moves items. */
+  vaultChanged: (() => void) | null;
 }
 
 export function createKernel(options: CoreOptions): CoreKernel {
@@ -49,5 +51,6 @@ export function createKernel(options: CoreOptions): CoreKernel {
     ticking: null,
     receive: null,
     signOutSteps: [],
+    vaultChanged: null,
   };
 }

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "lib/documents/open_document.hpp"
+#include "documents/open_document.hpp"
 #include "platform/default_app_launcher.hpp"
 #include "support/document_fixture.hpp"
 

@@ -18,11 +18,11 @@
 #include <memory>
 #include <thread>
 
+#include "app/app_config.hpp"
+#include "app/desktop_app.hpp"
+#include "app/managed_states.hpp"
 #include "asset_fixture.hpp"
-#include "lib/app_config.hpp"
-#include "lib/desktop/desktop_app.hpp"
-#include "lib/dispatch/command_specs.hpp"
-#include "lib/dispatch/managed_states.hpp"
+#include "commands/command_specs.hpp"
 #include "shell/shell.hpp"
 #include "shell_harness.hpp"
 #include "test_pages.hpp"

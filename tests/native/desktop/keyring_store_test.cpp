@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "keyring_support.hpp"
-#include "lib/keystore_commands.hpp"
-#include "lib/store_commands.hpp"
+#include "store/keystore_commands.hpp"
+#include "store/store_commands.hpp"
 #include "store/tokens_protection.hpp"
 #include "support/child_process.hpp"
 #include "support/temp_folder.hpp"

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "lib/notify/desktop_notification.hpp"
+#include "shell/notify/desktop_notification.hpp"
 #include "shell/page_request.hpp"
 
 extern char** environ;

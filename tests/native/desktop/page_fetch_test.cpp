@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/desktop_app.hpp"
 #include "asset_fixture.hpp"
-#include "lib/desktop/desktop_app.hpp"
-#include "lib/json_text.hpp"
+#include "base/json_text.hpp"
 #include "shell/shell.hpp"
 #include "shell_harness.hpp"
 #include "support/loopback_server.hpp"

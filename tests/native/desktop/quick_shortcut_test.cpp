@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/desktop_app.hpp"
 #include "asset_fixture.hpp"
-#include "lib/desktop/desktop_app.hpp"
 #include "shell/shell.hpp"
 #include "shell_harness.hpp"
 #include "test_pages.hpp"

@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "lib/documents/command_io.hpp"
+#include "documents/command_io.hpp"
 #include "platform/environment.hpp"
 
 namespace corvanith::test {
@@ -70,12 +70,6 @@ inline documents::CommandRequest raw_request(std::string bytes, std::map<std::st
   documents::CommandRequest request;
   request.body = shell::Bytes(bytes.begin(), bytes.end());
   request.headers = std::move(headers);
-  return request;
-}
-
-inline documents::CommandRequest path_request(const std::string& path) {
-  documents::CommandRequest request;
-  request.args = Json{{"path", path}};
   return request;
 }
 

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "lib/utf8_lossy.hpp"
+#include "base/utf8_lossy.hpp"
 #include "platform/secret_service.hpp"
 
 namespace corvanith::testing_support {

@@ -17,19 +17,19 @@
 #include <thread>
 #include <vector>
 
-#include "lib/json_text.hpp"
-#include "native/event_sink.hpp"
-#include "native/native_answer.hpp"
-#include "native/socket_name.hpp"
-#include "native/unique_fd.hpp"
-#include "native/wait_clock.hpp"
-#include "native/waiting.hpp"
+#include "base/json_text.hpp"
+#include "browser_bridge/event_sink.hpp"
+#include "browser_bridge/native_answer.hpp"
+#include "browser_bridge/socket_name.hpp"
+#include "browser_bridge/wait_clock.hpp"
+#include "browser_bridge/waiting.hpp"
 #include "platform/environment.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace bridge_test {
 
 using corvanith::Json;
-using corvanith::native::UniqueFd;
+using corvanith::platform::UniqueFd;
 using namespace std::chrono_literals;
 
 // Runtime folders made for this test process, removed when it ends.

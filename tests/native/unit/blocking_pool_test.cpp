@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "lib/blocking_pool.hpp"
+#include "base/blocking_pool.hpp"
 
 namespace {
 

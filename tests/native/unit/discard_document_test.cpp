@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "lib/documents/document_commands.hpp"
+#include "documents/document_commands.hpp"
 #include "platform/unique_fd.hpp"
 #include "support/document_fixture.hpp"
 
@@ -14,7 +14,6 @@ namespace {
 using namespace corvanith;
 using corvanith::documents::CommandAnswer;
 using corvanith::platform::FixedEnvironment;
-using corvanith::test::path_request;
 using corvanith::test::read_file;
 using corvanith::test::TempFolder;
 using corvanith::test::write_file;
@@ -33,7 +32,7 @@ class DiscardDocument : public ::testing::Test {
 
   CommandAnswer discard(const fs::path& path) {
     return test::answer_of([&](const documents::BlockingRunner& runner, documents::AnswerSink sink) {
-      documents::discard_document(path_request(path.native()), saved, env, runner, std::move(sink));
+      documents::discard_document(path.native(), saved, env, runner, std::move(sink));
     });
   }
 
@@ -117,7 +116,7 @@ TEST_F(DiscardDocument, SavedDownloadIsLeftAlone) {
   EXPECT_EQ(read_file(temp / "Downloads" / "report.pdf"), "keep me");
   EXPECT_TRUE(saved.contains(fs::canonical(temp / "Downloads" / "report.pdf")));
   const CommandAnswer again = test::answer_of([&](const documents::BlockingRunner& runner, documents::AnswerSink sink) {
-    documents::read_document(path_request((temp / "Downloads" / "report.pdf").native()), saved, env, runner,
+    documents::read_document((temp / "Downloads" / "report.pdf").native(), saved, env, runner,
                              std::move(sink));
   });
   EXPECT_EQ(test::payload(again), "keep me");
@@ -127,19 +126,15 @@ TEST_F(DiscardDocument, RefusedPathsTouchNothing) {
   write_file(runtime / "loose.txt", "loose");
   EXPECT_EQ(discard(runtime / "loose.txt").error_text(), "not_allowed");
   EXPECT_EQ(read_file(runtime / "loose.txt"), "loose");
-  documents::CommandRequest number;
-  number.args = Json{{"path", 1}};
-  const CommandAnswer refused = test::answer_of([&](const documents::BlockingRunner& runner, documents::AnswerSink sink) {
-    documents::discard_document(number, saved, env, runner, std::move(sink));
-  });
-  EXPECT_NE(refused.error_text().find("discard_document"), std::string::npos);
+  // An empty text names the current folder's nothing: refused, not taken for the copy folder.
+  EXPECT_TRUE(discard(fs::path()).is_error());
   EXPECT_EQ(read_file(folder / "copy.txt"), "decrypted secret");
 }
 
 TEST_F(DiscardDocument, RunsOnTheBlockingPool) {
   // The app's own pool, end to end: the answer comes once the folder is gone.
   const CommandAnswer answer = test::answer_of([&](const documents::BlockingRunner&, documents::AnswerSink sink) {
-    documents::discard_document(path_request((folder / "copy.txt").native()), saved, env,
+    documents::discard_document((folder / "copy.txt").native(), saved, env,
                                 documents::app_blocking_runner(), std::move(sink));
   });
   EXPECT_EQ(test::payload(answer), "null");

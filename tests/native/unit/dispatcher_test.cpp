@@ -9,12 +9,12 @@
 #include <sstream>
 #include <thread>
 
+#include "browser_bridge/waiting.hpp"
 #include "clip/clip_state.hpp"
 #include "clip/previous.hpp"
-#include "lib/dispatch/command_specs.hpp"
-#include "lib/dispatch/dispatcher.hpp"
-#include "lib/documents/saved_documents.hpp"
-#include "native/waiting.hpp"
+#include "commands/command_specs.hpp"
+#include "commands/dispatcher.hpp"
+#include "documents/saved_documents.hpp"
 #include "shell/page_request.hpp"
 #include "store/store.hpp"
 #include "support/fake_secret_service.hpp"

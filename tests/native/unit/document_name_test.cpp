@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "lib/documents/document_name.hpp"
-#include "lib/documents/save_download.hpp"
+#include "documents/document_name.hpp"
+#include "documents/save_download.hpp"
 
 namespace {
 

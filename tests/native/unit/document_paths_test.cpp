@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "lib/documents/authorize_path.hpp"
-#include "lib/documents/copy_area.hpp"
+#include "documents/authorize_path.hpp"
+#include "documents/copy_area.hpp"
 #include "support/document_fixture.hpp"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lib/documents/find_office.hpp"
+#include "documents/find_office.hpp"
 #include "support/document_fixture.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <future>
 #include <string>
 
-#include "lib/fetch/fetch_service.hpp"
+#include "shell/fetch/fetch_service.hpp"
 #include "support/loopback_server.hpp"
 
 namespace corvanith::fetch {

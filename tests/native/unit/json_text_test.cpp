@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "lib/json_text.hpp"
+#include "base/json_text.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "lib/keystore_commands.hpp"
+#include "store/keystore_commands.hpp"
 #include "support/fake_secret_service.hpp"
 
 namespace {

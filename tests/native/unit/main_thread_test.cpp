@@ -6,7 +6,7 @@
 #include <future>
 #include <thread>
 
-#include "lib/main_thread.hpp"
+#include "base/main_thread.hpp"
 
 namespace {
 

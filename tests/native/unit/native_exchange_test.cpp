@@ -6,9 +6,9 @@
 #include <future>
 #include <thread>
 
-#include "native/connection.hpp"
-#include "native/native_answer.hpp"
-#include "native/native_ask.hpp"
+#include "browser_bridge/connection.hpp"
+#include "browser_bridge/native_answer.hpp"
+#include "browser_bridge/native_ask.hpp"
 #include "support/native_bridge_support.hpp"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/json_text.hpp"
+#include "browser_bridge/manifests.hpp"
 #include "identity.hpp"
-#include "lib/json_text.hpp"
-#include "native/manifests.hpp"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <thread>
 
-#include "native/connection.hpp"
-#include "native/protocol.hpp"
+#include "browser_bridge/connection.hpp"
+#include "browser_bridge/protocol.hpp"
 #include "support/native_bridge_support.hpp"
 
 namespace {

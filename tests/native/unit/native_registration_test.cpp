@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "browser_bridge/manifests.hpp"
+#include "browser_bridge/registration.hpp"
 #include "identity.hpp"
-#include "native/manifests.hpp"
-#include "native/registration.hpp"
 
 namespace {
 

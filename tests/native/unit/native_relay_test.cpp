@@ -11,9 +11,9 @@
 #include <chrono>
 #include <thread>
 
-#include "native/protocol.hpp"
-#include "native/relay.hpp"
-#include "native/socket_server.hpp"
+#include "browser_bridge/protocol.hpp"
+#include "browser_bridge/relay.hpp"
+#include "browser_bridge/socket_server.hpp"
 #include "support/native_bridge_support.hpp"
 #include "support/other_user.hpp"
 
@@ -89,7 +89,7 @@ struct App {
   std::shared_ptr<FakeMainWindow> window;
   explicit App(const std::string& label)
       : runtime(fresh_runtime(label)), window(std::make_shared<FakeMainWindow>(waiting, FakeMainWindow::echo)) {
-    const auto started = corvanith::native::start_native_pipe_server(window, waiting, env_for(runtime));
+    const auto started = corvanith::native::start_socket_server(window, waiting, env_for(runtime));
     EXPECT_TRUE(started) << started.error();
   }
 };
@@ -420,7 +420,7 @@ TEST(NativeBridgeSecondUser, CannotTakeOrReachOurSocketInOurRuntimeFolder) {
   }
   auto waiting = std::make_shared<Waiting>();
   auto window = std::make_shared<FakeMainWindow>(waiting, FakeMainWindow::echo);
-  const auto started = corvanith::native::start_native_pipe_server(window, waiting, env_for(runtime));
+  const auto started = corvanith::native::start_socket_server(window, waiting, env_for(runtime));
   ASSERT_TRUE(started) << started.error();
   process.proceed();
   EXPECT_EQ(process.next(), 'a');  // nor can it reach the socket
@@ -453,7 +453,7 @@ TEST(NativeBridgeSecondUser, FolderTheOtherUserMadeFirstIsRefused) {
 
   auto waiting = std::make_shared<Waiting>();
   auto window = std::make_shared<FakeMainWindow>(waiting, FakeMainWindow::echo);
-  const auto started = corvanith::native::start_native_pipe_server(window, waiting, env_for(shared));
+  const auto started = corvanith::native::start_socket_server(window, waiting, env_for(shared));
   ASSERT_FALSE(started);
   EXPECT_EQ(started.error(), "the socket's folder is not private to this user: " + folder);
   const Outcome run = relay_in_process(shared, frame("{\"publicKey\":\"k\"}"));

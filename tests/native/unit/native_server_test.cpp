@@ -13,14 +13,14 @@
 #include <functional>
 #include <thread>
 
-#include "native/socket_server.hpp"
+#include "browser_bridge/socket_server.hpp"
 #include "support/native_bridge_support.hpp"
 
 namespace {
 
 using namespace bridge_test;
 using corvanith::native::NativeServerOptions;
-using corvanith::native::start_native_pipe_server;
+using corvanith::native::start_socket_server;
 using corvanith::native::Waiting;
 
 struct Server {
@@ -31,7 +31,7 @@ struct Server {
   explicit Server(const std::string& label, FakeMainWindow::AnswerFor answer = FakeMainWindow::echo,
                   NativeServerOptions options = {})
       : runtime(fresh_runtime(label)), window(std::make_shared<FakeMainWindow>(waiting, std::move(answer))) {
-    const auto started = start_native_pipe_server(window, waiting, env_for(runtime), std::move(options));
+    const auto started = start_socket_server(window, waiting, env_for(runtime), std::move(options));
     EXPECT_TRUE(started) << started.error();
   }
   std::string request(const std::string& line) const {
@@ -98,7 +98,7 @@ TEST(NativeServer, SilentClientIsGivenUpAfterTheTimeout) {
 TEST(NativeServer, NameAlreadyTakenIsAnError) {
   Server first("taken");
   auto waiting = std::make_shared<Waiting>();
-  const auto second = start_native_pipe_server(std::make_shared<FakeMainWindow>(waiting), waiting, env_for(first.runtime));
+  const auto second = start_socket_server(std::make_shared<FakeMainWindow>(waiting), waiting, env_for(first.runtime));
   ASSERT_FALSE(second);
   EXPECT_EQ(second.error(), "Address already in use (os error 98)");
   EXPECT_EQ(first.request("{}\n"), "{\"echo\":{}}\n");
@@ -108,7 +108,7 @@ TEST(NativeServer, SocketPlaceFailureIsTheStartError) {
   const std::string runtime = fresh_runtime("long") + "/" + std::string(100, 'r');
   std::filesystem::create_directories(runtime);
   auto waiting = std::make_shared<Waiting>();
-  const auto started = start_native_pipe_server(std::make_shared<FakeMainWindow>(waiting), waiting, env_for(runtime));
+  const auto started = start_socket_server(std::make_shared<FakeMainWindow>(waiting), waiting, env_for(runtime));
   ASSERT_FALSE(started);
   EXPECT_NE(started.error().find("invalid socket path"), std::string::npos) << started.error();
 }
@@ -171,7 +171,7 @@ TEST(NativeServer, WhatStandsInTheSocketsPlace) {
     c.plant(place);
     auto waiting = std::make_shared<Waiting>();
     auto window = std::make_shared<FakeMainWindow>(waiting, FakeMainWindow::echo);
-    const auto started = start_native_pipe_server(window, waiting, env_for(runtime));
+    const auto started = start_socket_server(window, waiting, env_for(runtime));
     if (c.error.empty()) {
       ASSERT_TRUE(started) << started.error();
       UniqueFd client = connect_to(runtime);
@@ -191,7 +191,7 @@ TEST(NativeServer, WithoutARuntimeFolderTheAbstractNameCarriesTheUserId) {
   auto waiting = std::make_shared<Waiting>();
   auto window = std::make_shared<FakeMainWindow>(waiting, FakeMainWindow::echo);
   const corvanith::platform::FixedEnvironment no_runtime(std::map<std::string, std::string>{{"USER", "someone"}});
-  const auto started = start_native_pipe_server(window, waiting, no_runtime, options);
+  const auto started = start_socket_server(window, waiting, no_runtime, options);
   ASSERT_TRUE(started) << started.error();
   const auto address = corvanith::native::abstract_address("corvanith-native-" + std::to_string(options.name_uid));
   UniqueFd client(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "lib/relay_switch.hpp"
-#include "native/socket_name.hpp"
+#include "app/relay_switch.hpp"
+#include "browser_bridge/socket_name.hpp"
 #include "support/temp_folder.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "lib/documents/open_document.hpp"
+#include "documents/open_document.hpp"
 #include "support/document_fixture.hpp"
 
 namespace {

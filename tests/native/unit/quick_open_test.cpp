@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "lib/desktop/quick_open.hpp"
-#include "lib/desktop/quick_shortcut.hpp"
-#include "lib/desktop/tray_menu.hpp"
+#include "app/quick_open.hpp"
+#include "shell/shortcut/quick_shortcut.hpp"
+#include "shell/tray/tray_menu.hpp"
 
 namespace corvanith::desktop {
 namespace {

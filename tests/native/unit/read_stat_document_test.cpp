@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "lib/documents/read_document.hpp"
-#include "lib/documents/stat_document.hpp"
+#include "documents/read_document.hpp"
+#include "documents/stat_document.hpp"
 #include "support/document_fixture.hpp"
 
 namespace {
@@ -13,7 +13,6 @@ namespace {
 using namespace corvanith;
 using corvanith::documents::CommandAnswer;
 using corvanith::platform::FixedEnvironment;
-using corvanith::test::path_request;
 using corvanith::test::TempFolder;
 using corvanith::test::write_file;
 namespace fs = std::filesystem;
@@ -28,13 +27,14 @@ class ReadAndStat : public ::testing::Test {
     fs::create_directories(temp / "Downloads");
   }
 
-  CommandAnswer read(const documents::CommandRequest& request) {
+  CommandAnswer read(const std::string& path) {
     return test::answer_of([&](const documents::BlockingRunner& runner, documents::AnswerSink sink) {
-      documents::read_document(request, saved, env, runner, std::move(sink));
+      documents::read_document(path, saved, env, runner, std::move(sink));
     });
   }
-  CommandAnswer read(const fs::path& path) { return read(path_request(path.native())); }
-  CommandAnswer stat(const fs::path& path) { return documents::stat_document(path_request(path.native()), saved, env); }
+  CommandAnswer read(const fs::path& path) { return read(path.native()); }
+  CommandAnswer stat(const std::string& path) { return documents::stat_document(path, saved, env); }
+  CommandAnswer stat(const fs::path& path) { return stat(path.native()); }
 
   TempFolder temp;
   fs::path runtime;
@@ -76,17 +76,19 @@ TEST_F(ReadAndStat, ReadFailures) {
   EXPECT_EQ(read(runtime / "loose").error_text(), "not_allowed");
 }
 
-TEST_F(ReadAndStat, ArgumentErrorsNameTheArgumentAndCommand) {
-  documents::CommandRequest missing, number, null_path, raw;
-  number.args = Json{{"path", 5}};
-  null_path.args = Json{{"path", nullptr}};
-  raw.body = shell::Bytes{'x'};
-  for (const auto* request : {&missing, &number, &null_path, &raw}) {
-    const std::string read_error = read(*request).error_text();
-    EXPECT_NE(read_error.find("path"), std::string::npos) << read_error;
-    EXPECT_NE(read_error.find("read_document"), std::string::npos) << read_error;
-    const std::string stat_error = documents::stat_document(*request, saved, env).error_text();
-    EXPECT_NE(stat_error.find("stat_document"), std::string::npos) << stat_error;
+// The dispatcher hands over any text as the path (its type is all it checks); a text that names no
+// file we may read is an error, never a read of something else.
+TEST_F(ReadAndStat, UnusablePathTextsAreRefused) {
+  write_file(folder / "copy.txt", "secret");
+  const std::string texts[] = {"", std::string("copy.txt\0", 9) + (folder / "copy.txt").native(), "copy.txt",
+                               (folder / "missing.txt").native()};
+  for (const std::string& text : texts) {
+    const CommandAnswer read_answer = read(text);
+    EXPECT_TRUE(read_answer.is_error()) << text << " read as " << test::payload(read_answer);
+    EXPECT_FALSE(read_answer.error_text().empty());
+    const CommandAnswer stat_answer = stat(text);
+    EXPECT_TRUE(stat_answer.is_error()) << text << " stated as " << test::payload(stat_answer);
+    EXPECT_FALSE(stat_answer.error_text().empty());
   }
 }
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "lib/documents/save_download.hpp"
+#include "documents/save_download.hpp"
 #include "support/document_fixture.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/setup_app.hpp"
+#include "app/setup_app.hpp"
 
 namespace corvanith {
 namespace {
@@ -26,7 +26,7 @@ class SetupAppTest : public ::testing::Test {
   void write_state(const std::string& text) { std::ofstream(folder_ / "state.json", std::ios::binary) << text; }
 
   // Steps that record their calls; each optional step fails when told to.
-  SetupSteps steps(bool manifests_fail = false, bool pipe_fails = false, bool shortcut_fails = false,
+  SetupSteps steps(bool manifests_fail = false, bool socket_fails = false, bool shortcut_fails = false,
                    bool tray_fails = false) {
     SetupSteps s;
     s.app_data_dir = [this]() -> Result<std::filesystem::path> {
@@ -38,10 +38,10 @@ class SetupAppTest : public ::testing::Test {
       if (manifests_fail) return fail("Permission denied (os error 13)");
       return std::vector<std::filesystem::path>{"a", "b"};
     };
-    s.start_pipe_server = [this, pipe_fails](std::shared_ptr<native::Waiting> waiting) -> Result<void> {
+    s.start_socket_server = [this, socket_fails](std::shared_ptr<native::Waiting> waiting) -> Result<void> {
       calls.push_back("pipe");
       server_waiting = std::move(waiting);
-      if (pipe_fails) return fail("Address already in use (os error 98)");
+      if (socket_fails) return fail("Address already in use (os error 98)");
       return {};
     };
     s.register_shortcut = [this, shortcut_fails]() -> Result<void> {

@@ -2,7 +2,7 @@
 
 #include "shell/command_table.hpp"
 #include "shell/csp_header.hpp"
-#include "lib/fetch/fetch_url.hpp"
+#include "shell/fetch/fetch_url.hpp"
 #include "shell/permission_table.hpp"
 #include "shell/web_view_policy.hpp"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
-#include "lib/startup_thread.hpp"
+#include "app/startup_thread.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <csignal>
 #include <thread>
 
-#include "lib/store_commands.hpp"
+#include "store/store_commands.hpp"
 #include "store/store_file.hpp"
 #include "support/child_process.hpp"
 #include "support/fake_secret_service.hpp"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lib/store_commands.hpp"
+#include "store/store_commands.hpp"
 #include "store/store_file.hpp"
 #include "store/tokens_protection.hpp"
 #include "support/fake_secret_service.hpp"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lib/utf8_lossy.hpp"
+#include "base/utf8_lossy.hpp"
 
 namespace {
 
