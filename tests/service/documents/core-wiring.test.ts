@@ -9,7 +9,7 @@ import { useStandIn } from "../harness";
 import { createTestFetch } from "../node-fetch";
 import { addDevice } from "../standin/fixture";
 import { createVault } from "../vault-scenario";
-import { FakeShell } from "./fake-shell";
+import { FakeShell, shellOperations } from "./fake-shell";
 import { createFileFolder, pickedFile } from "./scenario";
 
 const scenario = useStandIn();
@@ -37,15 +37,7 @@ describe("documents in the core", () => {
       clipboard: async () => undefined,
       documents: (context) =>
         createDocumentHandlers(
-          {
-            ...context,
-            save: (...args) => shell.save(...args),
-            open: (...args) => shell.open(...args),
-            read: (path) => shell.read(path),
-            discard: (path) => shell.discard(path),
-            stat: (path) => shell.stat(path),
-            plumewick: () => shell.plumewick(),
-          },
+          { ...context, ...shellOperations(shell) },
           copies,
         ),
     });
