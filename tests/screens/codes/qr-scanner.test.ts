@@ -1,6 +1,6 @@
 import type { Page } from "playwright-core";
 import { expect, it } from "vitest";
-import { qrModules } from "../../qr/qr-pixels";
+import { qrModules } from "../../support/qr-pixels";
 import { useScreens } from "../harness/use-screens";
 import { sampleList } from "./code-fixtures";
 import { openCodes } from "./open-codes";

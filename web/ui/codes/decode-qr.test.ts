@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { qrPixels } from "../../../tests/qr/qr-pixels";
+import { qrPixels } from "../../../tests/support/qr-pixels";
 import { decodeQr } from "./decode-qr";
 import { fitWithin } from "./picture-size";
 
