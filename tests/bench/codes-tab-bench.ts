@@ -1,6 +1,8 @@
 // The Codes tab with 500 codes in headless Chromium (the screen harness). Not a timed test; run:
 //   npx esbuild tests/bench/codes-tab-bench.ts --bundle --platform=node --format=esm --packages=external \
-//     --outfile=build/codes-tab-bench.mjs && node build/codes-tab-bench.mjs
+//     --external:*/pages-build.mjs \
+//     --outfile=tests/screens/harness/codes-tab-bench.mjs && node tests/screens/harness/codes-tab-bench.mjs
+// (bundled next to the harness, which finds the pages from its own folder; delete it afterwards)
 // Figures: a clock tick's render (target ≤ 16 ms) and the read at a period's end until the new
 // codes show (target ≤ 100 ms). The page clock is the harness's fake one, so times are taken on
 // this side: each figure is the median wall time of the step less the median of an empty
