@@ -1,4 +1,5 @@
 // The screens of both windows and what they share: the frame, the texts, the icons and widgets.
+export * from "./account";
 export * from "./browse";
 export * from "./frame";
 export * from "./icons";

@@ -17,9 +17,9 @@ function pending<P>(name: string): FunctionComponent<P> {
   return Screen;
 }
 
-export const SignInScreen = pending<AccountScreenProps>("Sign in");
-export const TwoStepScreen = pending<AccountScreenProps>("Second step");
-export const UnlockScreen = pending<UnlockScreenProps>("Unlock");
+export { SignInScreen } from "../account/SignInScreen";
+export { TwoStepScreen } from "../account/TwoStepScreen";
+export { UnlockScreen } from "../account/UnlockScreen";
 export const PasswordsTab = pending<PasswordsTabProps>("Passwords");
 export const VaultTab = pending<VaultTabProps>("Vault");
 export const CodesTab = pending<CodesTabProps>("Codes");
