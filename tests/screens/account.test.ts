@@ -106,7 +106,7 @@ describe("the second-step screen", () => {
     s.core.answer("signInCode", unlockedStatus());
     await s.main.getByLabel("The code from your authenticator app").fill("123 456");
     await button(s.main, "Sign in").click();
-    await s.main.getByRole("button", { name: "Lock" }).waitFor();
+    await s.main.getByRole("button", { name: "Lock", exact: true }).waitFor();
     expect(s.core.callsOf("signInCode")[0]?.args).toEqual({ code: "123 456" });
   });
 
@@ -150,7 +150,7 @@ describe("the second-step screen", () => {
     await button(s.main, "Sign in with phone").click();
     await s.main.getByRole("status").waitFor();
     await nextPoll(s, "signInPhonePoll");
-    await s.main.getByRole("button", { name: "Lock" }).waitFor();
+    await s.main.getByRole("button", { name: "Lock", exact: true }).waitFor();
   });
 
   it("drops a poll answer that arrives after Cancel", async () => {
@@ -168,7 +168,7 @@ describe("the second-step screen", () => {
     // Give the late answer time to reach the page before looking.
     await new Promise((resolve) => setTimeout(resolve, 300));
     expect(await form(s.main, "Two-step code").count()).toBe(1);
-    expect(await s.main.getByRole("button", { name: "Lock" }).count()).toBe(0);
+    expect(await s.main.getByRole("button", { name: "Lock", exact: true }).count()).toBe(0);
     expect(s.core.callsOf("signInPhoneCancel")).toHaveLength(1);
   });
 
@@ -245,7 +245,7 @@ describe("the unlock screen", () => {
     expect(await button(s.main, "Sign in again").count()).toBe(0);
     await s.main.getByLabel("Master password").fill("right one");
     await button(s.main, "Unlock").click();
-    await s.main.getByRole("button", { name: "Lock" }).waitFor();
+    await s.main.getByRole("button", { name: "Lock", exact: true }).waitFor();
     expect(s.core.callsOf("unlock").map((call) => call.args)).toEqual([{ password: "wrong one" }, { password: "right one" }]);
   });
 
@@ -293,9 +293,7 @@ describe("signing out", () => {
   });
 
   it("with waiting changes asks first; Cancel keeps everything, Sign out anyway signs out", async () => {
-    const s = await harness.open({ status: unlockedStatus({ pending: 3 }) });
-    await s.main.getByRole("button", { name: "Settings" }).click();
-    await s.main.getByRole("tab", { name: "Account" }).click();
+    const s = await harness.open({ status: lockedStatus({ pending: 3 }) });
     await button(s.main, "Sign out of this computer").click();
     const question = s.main.getByText("3 changes have not reached the service yet. Signing out discards them.");
     await question.waitFor();

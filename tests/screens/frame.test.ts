@@ -46,7 +46,7 @@ describe("the window frame", () => {
     expect(await problemLine(main).textContent()).toBe("Cannot reach Corvanith. Check your internet connection and try again.");
     expect(await main.locator("main.wide > p.muted").textContent()).toBe("Loading…");
     expect(await main.locator("header h1").textContent()).toBe("Corvanith");
-    expect(await main.getByRole("button", { name: "Lock" }).count()).toBe(0);
+    expect(await main.getByRole("button", { name: "Lock", exact: true }).count()).toBe(0);
     expect(core.callsOf("status")).toHaveLength(1);
   });
 
@@ -89,14 +89,14 @@ describe("the window frame", () => {
 
   it("has no section tabs when the core offers no documents, and the Vault tab falls back to Passwords", async () => {
     const { main } = await screens({ status: unlockedStatus({ canDocuments: false }) });
-    await main.getByRole("button", { name: "Lock" }).waitFor();
+    await main.getByRole("button", { name: "Lock", exact: true }).waitFor();
     expect(await sections(main).count()).toBe(0);
     expect(await main.locator("main.wide").textContent()).toBe("Passwords");
   });
 
   it("locks from the header: the button is disabled while the lock runs, then the unlock screen shows", async () => {
     const { main, core } = await screens();
-    const lock = main.getByRole("button", { name: "Lock" });
+    const lock = main.getByRole("button", { name: "Lock", exact: true });
     await lock.waitFor();
     const held = core.hold("lock");
     await lock.click();
@@ -105,7 +105,7 @@ describe("the window frame", () => {
     core.status = lockedStatus();
     held.answer(core.status);
     await screenShown(main, "Unlock").waitFor();
-    expect(await main.getByRole("button", { name: "Lock" }).count()).toBe(0);
+    expect(await main.getByRole("button", { name: "Lock", exact: true }).count()).toBe(0);
     expect(core.callsOf("lock").map((call) => call.from)).toEqual(["main"]);
   });
 
@@ -121,11 +121,11 @@ describe("the window frame", () => {
     ],
   ])("a failed Lock: %s", async (_name, status, code, sentence, screen) => {
     const { main, core } = await screens();
-    await main.getByRole("button", { name: "Lock" }).waitFor();
+    await main.getByRole("button", { name: "Lock", exact: true }).waitFor();
     core.failOnce("lock", status, code);
     if (code === "locked") core.status = lockedStatus();
     if (code === "revoked") core.status = signedOutStatus({ reason: "revoked" });
-    await main.getByRole("button", { name: "Lock" }).click();
+    await main.getByRole("button", { name: "Lock", exact: true }).click();
     await problemLine(main).waitFor();
     expect(await problemLine(main).textContent()).toBe(sentence);
     await screenShown(main, screen).waitFor();
@@ -161,10 +161,10 @@ describe("the window frame", () => {
   it("clears the problem line when the next action starts", async () => {
     const { main, core } = await screens();
     core.failOnce("lock", 500, "error");
-    await main.getByRole("button", { name: "Lock" }).click();
+    await main.getByRole("button", { name: "Lock", exact: true }).click();
     await problemLine(main).waitFor();
     const held = core.hold("lock");
-    await main.getByRole("button", { name: "Lock" }).click();
+    await main.getByRole("button", { name: "Lock", exact: true }).click();
     await held.reached;
     expect(await problemLine(main).count()).toBe(0);
     held.answer(lockedStatus());

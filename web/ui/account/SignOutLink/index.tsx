@@ -42,7 +42,7 @@ export function SignOutLink({ busy, run, onDone }: SignOutLinkProps) {
       </p>
       {asking !== null && (
         <div class="notice" role="alert">
-          <p>{signOutQuestion(asking)}</p>
+          {signOutQuestion(asking)}
           <div class="row">
             <button type="button" disabled={busy} onClick={() => void signOut()}>
               Sign out anyway
