@@ -4,4 +4,5 @@ export * from "./browse";
 export * from "./frame";
 export * from "./icons";
 export * from "./seam";
+export * from "./settings";
 export * from "./texts";

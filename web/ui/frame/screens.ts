@@ -3,11 +3,8 @@
 import type { FunctionComponent } from "preact";
 import { PendingScreen } from "./PendingScreen";
 import type {
-  AccountScreenProps,
   CodesTabProps,
   PasswordsTabProps,
-  SettingsViewProps,
-  UnlockScreenProps,
   VaultTabProps,
 } from "./screen-props";
 
@@ -23,4 +20,4 @@ export { UnlockScreen } from "../account/UnlockScreen";
 export const PasswordsTab = pending<PasswordsTabProps>("Passwords");
 export const VaultTab = pending<VaultTabProps>("Vault");
 export const CodesTab = pending<CodesTabProps>("Codes");
-export const SettingsView = pending<SettingsViewProps>("Settings");
+export { SettingsView } from "../settings/SettingsView";
