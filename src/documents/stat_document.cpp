@@ -10,7 +10,13 @@ std::string document_stat_json(std::uint64_t size, std::int64_t seconds, std::in
   if (seconds >= 0) {
     milliseconds = static_cast<std::uint64_t>(seconds) * 1000u + static_cast<std::uint64_t>(nanoseconds / 1'000'000);
   }
-  return "[" + std::to_string(size) + "," + std::to_string(milliseconds) + "]";
+  // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict for "[" + std::string.
+  std::string json = "[";
+  json += std::to_string(size);
+  json += ',';
+  json += std::to_string(milliseconds);
+  json += ']';
+  return json;
 }
 
 void stat_document(std::string_view path, const SavedDocuments& saved, const platform::Environment& env,
