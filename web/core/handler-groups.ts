@@ -5,7 +5,9 @@ import type { CoreKernel } from "./kernel";
 import { accountHandlers } from "./handlers/account";
 import { phoneSignInHandlers } from "./handlers/phone-sign-in";
 import { phoneUnlockHandlers } from "./handlers/phone-unlock";
+import { pinHandlers } from "./handlers/pin";
 import { signInHandlers } from "./handlers/sign-in";
+import { unitHandlers } from "./handlers/units";
 import { unlockHandlers } from "./handlers/unlock";
 
 export const CORE_HANDLER_GROUPS = [
@@ -14,6 +16,8 @@ export const CORE_HANDLER_GROUPS = [
   phoneSignInHandlers,
   unlockHandlers,
   phoneUnlockHandlers,
+  pinHandlers,
+  unitHandlers,
 ] as const;
 
 type UnionToIntersection<U> = (U extends unknown ? (whole: U) => void : never) extends (whole: infer I) => void ? I : never;

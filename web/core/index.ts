@@ -17,3 +17,6 @@ export type { CoreMethods } from "./handler-groups";
 export type { TickAnswer } from "./session/tick";
 export type { PendingSignIn, PhoneRequestState } from "./sign-in/pending";
 export type { AuditStepAction } from "./audit";
+export { pinLimits } from "./pin/pin-limits";
+export type { DeviceUnlockRecord } from "./pin/device-unlock-record";
+export type { LockPrefs, LockPrefsUnit, UnitRow } from "./units/unit-rows";

@@ -4,6 +4,7 @@
 import { fromBase64Url, openAccount, openAccountKeys, sealDeviceKeys, toBase64Url, type AccountRecord } from "../../crypto";
 import { ApiError, registerDevice, type HttpClient, type TokenSet } from "../../service";
 import { forgetPin } from "../account/forget-pin";
+import { UNLOCKED_BY_PASSWORD } from "../pin/unlock-kind";
 import type { CoreKernel } from "../kernel";
 import { dropContext } from "../session/drop-context";
 import { openAfterUnlock } from "../session/complete-unlock";
@@ -69,7 +70,7 @@ async function storeSignedIn(
     [LOCAL.tokens]: tokens,
   });
   await local.remove(LOCAL.keptCacheUser);
-  await kernel.session.set({ [SESSION.unlocked]: { vmk: await toBase64Url(vmk) } });
+  await kernel.session.set({ [SESSION.unlocked]: { vmk: await toBase64Url(vmk), ...UNLOCKED_BY_PASSWORD } });
 }
 
 export async function finishSignIn(
