@@ -37,8 +37,10 @@ export interface PinRig extends CoreRig {
 
 export const PIN_PASSWORD = "Kim's long master password";
 
-export async function signedInKim(service: StandIn, email = "kim@example.org"): Promise<PinRig> {
-  const kim = await coreAccount(service, { email, password: PIN_PASSWORD });
+/** Kim signed in through a core; `before` runs first (say to give her vaults the first sync brings). */
+export async function signedInKim(service: StandIn, before?: (kim: AccountFixture) => Promise<void>): Promise<PinRig> {
+  const kim = await coreAccount(service, { email: "kim@example.org", password: PIN_PASSWORD });
+  await before?.(kim);
   const keystore = fakeKeystore();
   const clock = { now: Date.now() };
   const rig = coreRig({ keystore, now: () => clock.now });
