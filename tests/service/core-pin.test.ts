@@ -93,14 +93,16 @@ describe("unlockPin", () => {
     expect(await failureCode(rig, { type: "unlockPin", pin: PIN })).toBe("409 no_pin");
   });
 
-  it("counts a wrong try in the store before the derivation ends", async () => {
+  it("counts every try in the store before the derivation, even the right one", async () => {
     const rig = await withPin();
-    let answered = false;
-    const trying = failureCode(rig, { type: "unlockPin", pin: "999999" }).finally(() => (answered = true));
-    // The count is written before the slow derivation: it is there long before the answer.
-    await expect.poll(() => record(rig)?.failures, { timeout: 5_000, interval: 2 }).toBe(1);
-    expect(answered).toBe(false);
-    expect(await trying).toBe("401 bad_pin");
+    const written: unknown[] = [];
+    const set = rig.local.set.bind(rig.local);
+    rig.local.set = async (values) => {
+      if ("deviceUnlock" in values) written.push((values.deviceUnlock as { failures: unknown }).failures);
+      return set(values);
+    };
+    await answerOf(rig.core, { type: "unlockPin", pin: PIN });
+    expect(written).toEqual([1, 0]);
   });
 
   it.each([[7], [-1], [2.5], ["2"], [null]])("a stored count of %j counts as the last try left", async (failures) => {

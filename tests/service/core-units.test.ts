@@ -2,11 +2,11 @@
 // proofs of any kind lock the app), closing, and the per-unit lock preferences.
 import { randomUUID } from "node:crypto";
 import { describe, expect, it } from "vitest";
-import { deriveFromPassword, encryptJson, MIN_MEMLIMIT, MIN_OPSLIMIT, newKdfParams, newVaultKey, randomKey, wrapWithKey } from "../../web/crypto";
+import { deriveFromPassword, encryptJson, MIN_MEMLIMIT, MIN_OPSLIMIT, newKdfParams, randomKey, wrapWithKey } from "../../web/crypto";
 import type { LockPrefs, UnitRow } from "../../web/core";
 import { vaultArtFor, vaultArtNames } from "../../web/items";
 import { answerOf } from "./core-harness";
-import { PIN_PASSWORD, signedInKim, type PinRig } from "./core-pin-rig";
+import { PIN_PASSWORD, homeVault, signedInKim, type PinRig } from "./core-pin-rig";
 import { useStandIn } from "./harness";
 import type { AccountFixture } from "./standin/fixture";
 import type { StandIn } from "./standin/server";
@@ -20,17 +20,6 @@ interface UnitIds {
   home: string;
   team: string;
   taxes: string;
-}
-
-async function homeVault(service: StandIn, kim: AccountFixture): Promise<string> {
-  const name = "Home";
-  const id = randomUUID();
-  const { vaultKey, wrappedVaultKey } = await newVaultKey(kim.vmk);
-  vaultData(service.state).addVault(
-    { id, encryptedName: await encryptJson(vaultKey, id, { name }), keyVersion: 1, locked: false },
-    { userId: kim.id, role: "owner", kind: "personal", keyWrapped: wrappedVaultKey },
-  );
-  return id;
 }
 
 async function passwordVault(service: StandIn, kim: AccountFixture, name: string): Promise<string> {

@@ -3,12 +3,20 @@
 import type { CoreHandler } from "./handler-group";
 import type { CoreKernel } from "./kernel";
 import { accountHandlers } from "./handlers/account";
+import { extensionHandlers } from "./handlers/extension";
 import { phoneSignInHandlers } from "./handlers/phone-sign-in";
 import { phoneUnlockHandlers } from "./handlers/phone-unlock";
 import { pinHandlers } from "./handlers/pin";
 import { signInHandlers } from "./handlers/sign-in";
 import { unitHandlers } from "./handlers/units";
 import { unlockHandlers } from "./handlers/unlock";
+import { passwordsReadHandlers } from "./handlers/passwords-read";
+import { passwordsWriteHandlers } from "./handlers/passwords-write";
+import { codesHandlers } from "./handlers/codes";
+import { fieldUseHandlers } from "./handlers/field-use";
+import { generateHandlers } from "./handlers/generate";
+import { receive } from "./clips/receive";
+import { settleMoves } from "./passwords/pending-moves";
 
 export const CORE_HANDLER_GROUPS = [
   accountHandlers,
@@ -18,6 +26,12 @@ export const CORE_HANDLER_GROUPS = [
   phoneUnlockHandlers,
   pinHandlers,
   unitHandlers,
+  passwordsReadHandlers,
+  passwordsWriteHandlers,
+  fieldUseHandlers,
+  generateHandlers,
+  codesHandlers,
+  extensionHandlers,
 ] as const;
 
 type UnionToIntersection<U> = (U extends unknown ? (whole: U) => void : never) extends (whole: infer I) => void ? I : never;
@@ -31,4 +45,11 @@ export type CoreMethods = {
 };
 
 /** Steps run once when a core is made, for groups that give the kernel an operation (say `receive`). */
-export const CORE_SETUP: readonly ((kernel: CoreKernel) => void)[] = [];
+export const CORE_SETUP: readonly ((kernel: CoreKernel) => void)[] = [
+  (kernel) => {
+    kernel.vaultChanged = () => settleMoves(kernel);
+  },
+  (kernel) => {
+    kernel.receive = () => receive(kernel);
+  },
+];

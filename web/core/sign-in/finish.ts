@@ -61,6 +61,7 @@ async function storeSignedIn(
     const keptForThisUser = !before && stored[LOCAL.keptCacheUser] === me.id;
     if (!keptForThisUser) await options.cacheStore.clear();
     await forgetPin(kernel);
+    await local.remove(LOCAL.extensionKeys);
     await kernel.session.remove([SESSION.units, SESSION.vaultKeys, SESSION.seen]);
   }
   await local.set({
