@@ -39,6 +39,9 @@ function documentsContext(kernel: CoreKernel): DocumentsContext {
     audit: (context, action, itemId, field) => auditUse(kernel, context, action, itemId, field),
     now: options.now,
     valueOf: fieldValue,
+    onSignOut: (step) => {
+      kernel.signOutSteps.push(step);
+    },
   };
 }
 
