@@ -3,10 +3,7 @@
 import type { FunctionComponent } from "preact";
 import { PendingScreen } from "./PendingScreen";
 import type {
-  AccountScreenProps,
   PasswordsTabProps,
-  SettingsViewProps,
-  UnlockScreenProps,
   VaultTabProps,
 } from "./screen-props";
 
@@ -16,10 +13,10 @@ function pending<P>(name: string): FunctionComponent<P> {
   return Screen;
 }
 
-export const SignInScreen = pending<AccountScreenProps>("Sign in");
-export const TwoStepScreen = pending<AccountScreenProps>("Second step");
-export const UnlockScreen = pending<UnlockScreenProps>("Unlock");
+export { SignInScreen } from "../account/SignInScreen";
+export { TwoStepScreen } from "../account/TwoStepScreen";
+export { UnlockScreen } from "../account/UnlockScreen";
 export const PasswordsTab = pending<PasswordsTabProps>("Passwords");
 export const VaultTab = pending<VaultTabProps>("Vault");
 export { CodesTab } from "../codes";
-export const SettingsView = pending<SettingsViewProps>("Settings");
+export { SettingsView } from "../settings/SettingsView";
