@@ -64,7 +64,7 @@ describe("the window frame", () => {
 
     for (const tab of ["Vault", "Codes", "Passwords"]) {
       await sections(main).getByRole("button", { name: tab }).click();
-      await main.locator("main.wide").getByText(tab, { exact: true }).waitFor();
+      await main.locator("main.wide").getByText(tab, { exact: true }).first().waitFor();
       expect(await currentTab(main)).toBe(tab);
       expect(await main.locator(".tabs .tab.on").allTextContents()).toEqual([tab]);
     }
