@@ -17,3 +17,4 @@ export type { CoreMethods } from "./handler-groups";
 export type { TickAnswer } from "./session/tick";
 export type { PendingSignIn, PhoneRequestState } from "./sign-in/pending";
 export type { AuditStepAction } from "./audit";
+export * from "./desktop";

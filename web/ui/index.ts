@@ -4,3 +4,4 @@ export * from "./frame";
 export * from "./icons";
 export * from "./seam";
 export * from "./texts";
+export * from "./extension";
