@@ -22,6 +22,8 @@ export interface DesktopApp {
   onLockChange(listener: () => void): () => void;
   /** Registers the page's question for a browser extension's key. */
   setExtensionAsker(asker: ApproveExtensionKey): () => void;
+  /** The core's `approveExtensionKey` option as bound here. */
+  approveExtensionKey: ApproveExtensionKey;
   backgroundTick(): Promise<void>;
   watcher: LockWatcher;
 }
@@ -63,6 +65,7 @@ export function startDesktopApp(deps: DesktopAppDeps): DesktopApp {
     callCore: createCallCore(coreInstance, watcher),
     onLockChange: listeners.onLockChange,
     setExtensionAsker: approval.setAsker,
+    approveExtensionKey: approval.approve,
     backgroundTick,
     watcher,
   };

@@ -35,7 +35,10 @@ export async function readLockState(core: CoreHandle): Promise<LockReading | und
 
 /** Whether the change between two readings must render the window again. */
 export function lockedBehindBack(before: LockReading, after: LockReading): boolean {
-  if (before.state === "unlocked" && after.state !== "unlocked") return true;
+  if (before.state !== "unlocked") return false;
+  if (after.state !== "unlocked") return true;
+  // A unit counts as newly closed only between two unlocked readings: an unlock that leaves some
+  // units closed is the screens' own doing, not a lock behind their back.
   const known = new Set(before.closed);
   return after.closed.some((id) => !known.has(id));
 }
