@@ -4,18 +4,10 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import type { Screens } from "./harness/screens";
 import { codeStatus, lockedStatus, signedOutStatus, unlockedStatus } from "./harness/statuses";
+import { until } from "./harness/until";
 import { useScreens } from "./harness/use-screens";
 
 const harness = useScreens();
-
-/** Waits (in real time, outside the page's clock) until the test process sees a condition. */
-async function until(condition: () => boolean, timeoutMs = 5000): Promise<void> {
-  const end = Date.now() + timeoutMs;
-  while (!condition()) {
-    if (Date.now() > end) throw new Error("the condition never held");
-    await new Promise((resolve) => setTimeout(resolve, 10));
-  }
-}
 
 const form = (page: Page, name: string) => page.getByRole("form", { name, exact: true });
 const problemLine = (page: Page) => page.locator(".problem[role=alert]");

@@ -3,6 +3,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import type { Screens } from "./harness/screens";
 import { codeStatus, lockedStatus, signedOutStatus, unlockedStatus } from "./harness/statuses";
+import { until } from "./harness/until";
 import { useScreens } from "./harness/use-screens";
 
 const harness = useScreens();
@@ -16,15 +17,6 @@ async function screens(...args: Parameters<typeof harness.open>): Promise<Screen
 /** The text of the section tab marked current, or null when none is. */
 async function currentTab(page: Page): Promise<string | null> {
   return page.evaluate(() => document.querySelector('nav[aria-label="Sections"] [aria-current="true"]')?.textContent ?? null);
-}
-
-/** Waits (in real time, outside the page's clock) until the test process sees a condition. */
-async function until(condition: () => boolean, timeoutMs = 5000): Promise<void> {
-  const end = Date.now() + timeoutMs;
-  while (!condition()) {
-    if (Date.now() > end) throw new Error("the condition never held");
-    await new Promise((resolve) => setTimeout(resolve, 10));
-  }
 }
 
 const sections = (page: Page) => page.getByRole("navigation", { name: "Sections" });

@@ -4,18 +4,12 @@ import { createDocumentHandlers } from "../../documents";
 import type { FetchFn, RealtimeSocketConstructor } from "../../service";
 import { createRecordStore, type RecordStore } from "../../vault";
 import type { DocumentsContext } from "../documents-context";
-import type { CoreNotice, CoreOptions, KeyValueStore, Keystore } from "../options";
+import type { CoreNotice, CoreOptions, ExtensionKeyQuestion, KeyValueStore, Keystore } from "../options";
 import { desktopDeviceName } from "./device-name";
 import { documentShell } from "./document-shell";
 import { keyList, memorySession } from "./memory-session";
 import type { ShellInvoke } from "./shell-invoke";
 
-/** What the user is asked before the vault key is sealed to a browser extension's key. */
-export interface ExtensionKeyQuestion {
-  fingerprint: string;
-  server: string;
-  email: string;
-}
 export type ApproveExtensionKey = (question: ExtensionKeyQuestion) => Promise<boolean>;
 
 export interface DesktopPlatformArgs {

@@ -1,6 +1,7 @@
 // Approving a browser extension's key: the main window is shown and focused, then the page's
 // registered asker puts the question to the user. Without an asker nothing is approved.
-import type { ApproveExtensionKey, ExtensionKeyQuestion } from "./desktop-platform";
+import type { ExtensionKeyQuestion } from "../options";
+import type { ApproveExtensionKey } from "./desktop-platform";
 
 export interface ShownWindow {
   showWindow(): Promise<void>;

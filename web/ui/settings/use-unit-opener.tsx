@@ -1,6 +1,7 @@
 // Opening one closed vault: "<name> is locked." and a password field. A wrong password is said
 // inside the form itself; other failures go to the frame's problem line.
 import { useEffect, useRef, useState } from "preact/hooks";
+import { codeOf } from "../frame/run";
 import type { ScreenProps } from "../frame/screen-props";
 import { useCallCore } from "../seam";
 import { errorSentences } from "../texts";
@@ -16,10 +17,6 @@ interface Opening {
   id: string;
   name: string;
   locked: boolean;
-}
-
-function codeOf(error: unknown): unknown {
-  return typeof error === "object" && error !== null ? (error as { code?: unknown }).code : undefined;
 }
 
 export function useUnitOpener({ run, busy, onChanged, onOpened }: UnitOpenerProps) {
