@@ -29,3 +29,4 @@ export type { AuthListAnswer, AuthReadAnswer, CodeRow } from "./handlers/codes";
 export type { CodeChoice, CodeList } from "./codes/code-lists";
 export type { ExtensionKeyQuestion } from "./options";
 export type { ExtensionUnlockAnswer, ExtensionUnlockError, ExtensionUnlockRequest } from "./extension/unlock-for-extension";
+export * from "./desktop";

@@ -6,3 +6,4 @@ export * from "./icons";
 export * from "./seam";
 export * from "./settings";
 export * from "./texts";
+export * from "./extension";

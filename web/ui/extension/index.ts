@@ -1,0 +1,2 @@
+export { ExtensionKeyDialog, type ExtensionKeyDialogProps, type ExtensionKeyQuestion } from "./ExtensionKeyDialog";
+export { dialogAsker } from "./dialog-asker";
