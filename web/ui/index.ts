@@ -2,5 +2,6 @@
 export * from "./browse";
 export * from "./frame";
 export * from "./icons";
+export * from "./passwords";
 export * from "./seam";
 export * from "./texts";

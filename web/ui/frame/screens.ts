@@ -5,7 +5,7 @@ import { PendingScreen } from "./PendingScreen";
 import type {
   AccountScreenProps,
   CodesTabProps,
-  PasswordsTabProps,
+  DocumentsViewProps,
   SettingsViewProps,
   UnlockScreenProps,
   VaultTabProps,
@@ -20,7 +20,8 @@ function pending<P>(name: string): FunctionComponent<P> {
 export const SignInScreen = pending<AccountScreenProps>("Sign in");
 export const TwoStepScreen = pending<AccountScreenProps>("Second step");
 export const UnlockScreen = pending<UnlockScreenProps>("Unlock");
-export const PasswordsTab = pending<PasswordsTabProps>("Passwords");
+export { PasswordsTab } from "../passwords/PasswordsTab";
 export const VaultTab = pending<VaultTabProps>("Vault");
 export const CodesTab = pending<CodesTabProps>("Codes");
 export const SettingsView = pending<SettingsViewProps>("Settings");
+export const DocumentsView = pending<DocumentsViewProps>("Documents");
