@@ -3,5 +3,6 @@ export * from "./browse";
 export * from "./frame";
 export * from "./icons";
 export * from "./passwords";
+export * from "./quick";
 export * from "./seam";
 export * from "./texts";
