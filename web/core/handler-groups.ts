@@ -7,6 +7,13 @@ import { phoneSignInHandlers } from "./handlers/phone-sign-in";
 import { phoneUnlockHandlers } from "./handlers/phone-unlock";
 import { signInHandlers } from "./handlers/sign-in";
 import { unlockHandlers } from "./handlers/unlock";
+import { passwordsReadHandlers } from "./handlers/passwords-read";
+import { passwordsWriteHandlers } from "./handlers/passwords-write";
+import { codesHandlers } from "./handlers/codes";
+import { fieldUseHandlers } from "./handlers/field-use";
+import { generateHandlers } from "./handlers/generate";
+import { receive } from "./clips/receive";
+import { settleMoves } from "./passwords/pending-moves";
 
 export const CORE_HANDLER_GROUPS = [
   accountHandlers,
@@ -14,6 +21,11 @@ export const CORE_HANDLER_GROUPS = [
   phoneSignInHandlers,
   unlockHandlers,
   phoneUnlockHandlers,
+  passwordsReadHandlers,
+  passwordsWriteHandlers,
+  fieldUseHandlers,
+  generateHandlers,
+  codesHandlers,
 ] as const;
 
 type UnionToIntersection<U> = (U extends unknown ? (whole: U) => void : never) extends (whole: infer I) => void ? I : never;
@@ -27,4 +39,11 @@ export type CoreMethods = {
 };
 
 /** Steps run once when a core is made, for groups that give the kernel an operation (say `receive`). */
-export const CORE_SETUP: readonly ((kernel: CoreKernel) => void)[] = [];
+export const CORE_SETUP: readonly ((kernel: CoreKernel) => void)[] = [
+  (kernel) => {
+    kernel.vaultChanged = () => settleMoves(kernel);
+  },
+  (kernel) => {
+    kernel.receive = () => receive(kernel);
+  },
+];

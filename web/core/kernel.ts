@@ -26,6 +26,8 @@ export interface CoreKernel {
   ticking: Promise<"locked" | "open"> | null;
   /** Takes in what other devices sent; set by the handler group that owns received clips. */
   receive: (() => Promise<ReceiveResult[]>) | null;
+  /** Told after the vault client's view or outbox changed; set by the handler group that moves items. */
+  vaultChanged: (() => void) | null;
 }
 
 export function createKernel(options: CoreOptions): CoreKernel {
@@ -46,5 +48,6 @@ export function createKernel(options: CoreOptions): CoreKernel {
     epoch: 0,
     ticking: null,
     receive: null,
+    vaultChanged: null,
   };
 }

@@ -58,6 +58,7 @@ async function openContext(kernel: CoreKernel, epoch: number): Promise<UnlockedC
     lockMinutes: lockMinutesOf(settings),
     restore: restored ? snapshot : undefined,
     vaultKeys,
+    onChange: () => kernel.vaultChanged?.(),
     onAllClosed: () => {
       lockApp(kernel).catch(() => undefined);
     },
