@@ -130,7 +130,7 @@ describe("the item form", () => {
 
   it("starts a new login from a list in that list, and picks a list it creates", async () => {
     const s = await openTab();
-    s.core.answer("folderCreate", (args) => ({
+    s.core.answer("folderCreate", (args: Record<string, unknown>) => ({
       id: "new-list",
       folders: [
         { id: "top", name: "Passwords", own: "Passwords", parentId: null },
@@ -159,7 +159,7 @@ describe("sending to another device", () => {
       { id: "d1", name: "Phone" },
       { id: "d2", name: "Laptop" },
     ]);
-    s.core.answer("send", (args) => ({ sent: true, to: args.to === "d2" ? "Laptop" : "Phone" }));
+    s.core.answer("send", (args: Record<string, unknown>) => ({ sent: true, to: args.to === "d2" ? "Laptop" : "Phone" }));
     await openItem(s.main, "Bank");
     await detail(s.main).getByRole("button", { name: "Send to another device" }).click();
     const form = s.main.getByRole("form", { name: "Send to another device" });
@@ -207,7 +207,7 @@ describe("moving by drag and drop", () => {
   it("reloads and clears the selection when a move fails part-way", async () => {
     const s = await openTab();
     await selectThree(s.main);
-    s.core.answerOnce("itemMove", (args) => args.id);
+    s.core.answerOnce("itemMove", (args: Record<string, unknown>) => args.id);
     s.core.failOnce("itemMove", 403, "read_only");
     const loads = s.core.callsOf("browse").length;
     await rows(s.main).filter({ hasText: "Chat" }).dragTo(s.main.getByRole("button", { name: /^Home/ }));

@@ -86,11 +86,11 @@ export function scriptPasswords(core: StandInCore, account: PasswordsAccount): P
     items: sortedRows(),
     online: true,
   }));
-  core.answer("list", (args) => {
+  core.answer("list", (args: Record<string, unknown>) => {
     const query = String(args.query ?? "").toLowerCase();
     return { matches: [], items: sortedRows().filter((row) => row.title.toLowerCase().includes(query)), online: true };
   });
-  core.answer("item", (args) => {
+  core.answer("item", (args: Record<string, unknown>) => {
     const login = account.logins.find((l) => l.id === args.id);
     if (!login) throw new CoreFailure(404, "not_found");
     const fillOnly = login.fillOnly ?? false;
@@ -119,7 +119,7 @@ export function scriptPasswords(core: StandInCore, account: PasswordsAccount): P
   core.answer("folders", () =>
     account.folders.filter((f) => (f.kind ?? "list") === "list").map((f) => ({ id: f.id, name: pathOf(account.folders, f.id), own: f.name, parentId: f.parentId })),
   );
-  core.answer("itemMove", (args) => {
+  core.answer("itemMove", (args: Record<string, unknown>) => {
     const login = account.logins.find((l) => l.id === args.id);
     if (login) login.folderId = String(args.folderId);
     return args.id;

@@ -16,7 +16,7 @@ function fakePort(emit: QuickPort["ask"] = async () => undefined) {
   return { port, sent, answer: (payload: unknown) => answer(payload) };
 }
 
-const failure = (error: unknown) => ({ message: (error as Error).message, status: (error as { status: number }).status, code: (error as { code: string }).code });
+const failure = (error: unknown): { message: string; status: number; code: string } => ({ message: (error as Error).message, status: (error as { status: number }).status, code: (error as { code: string }).code });
 
 describe("askMain", () => {
   beforeEach(() => vi.useFakeTimers());
@@ -66,14 +66,14 @@ describe("askMain", () => {
     await vi.advanceTimersByTimeAsync(30_000);
     main.answer({ id: 1, r: { ok: true, value: { typed: true } } });
     await expect(slow).resolves.toEqual({ typed: true });
-    const never = ask(type).catch(failure);
+    const never = ask(type).then(() => failure(null), failure);
     await vi.advanceTimersByTimeAsync(ACT_WAIT_MS);
     expect((await never).code).toBe("no_background");
   });
 
   it("leaves a failed emit to the timer", async () => {
     const main = fakePort(() => Promise.reject(new Error("refused")));
-    const asked = createAskMain(main.port)("list").catch(failure);
+    const asked = createAskMain(main.port)("list").then(() => failure(null), failure);
     await vi.advanceTimersByTimeAsync(ANSWER_WAIT_MS);
     expect((await asked).code).toBe("no_background");
   });

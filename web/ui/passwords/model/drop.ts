@@ -1,5 +1,4 @@
 // Dropping dragged rows onto a list tile: which ids move, and the sentence afterwards.
-import type { ItemRow } from "../types";
 
 /** The drag data type of password (and code) rows: a JSON array of item ids. */
 export const ITEMS_DRAG_TYPE = "text/corvanith-items";
@@ -14,8 +13,15 @@ export function draggedIds(data: string): string[] {
   }
 }
 
+/** A dragged row as the drop reads it; rows of other tabs may say they cannot be moved. */
+export interface MovableRow {
+  id: string;
+  folderId: string;
+  canEdit?: boolean;
+}
+
 /** The known, movable rows among the ids that are not already in the target list, in drag order. */
-export function idsToMove(ids: readonly string[], rows: readonly ItemRow[], targetId: string): string[] {
+export function idsToMove(ids: readonly string[], rows: readonly MovableRow[], targetId: string): string[] {
   const byId = new Map(rows.map((row) => [row.id, row]));
   const seen = new Set<string>();
   return ids.filter((id) => {

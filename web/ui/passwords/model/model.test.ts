@@ -6,10 +6,10 @@ import { ALL, HOME, resultsOf, searchKeyOf, tilesOf, trailOf } from "./places";
 import { NO_SELECTION, type Selection, clickRow, dragStart } from "./selection";
 
 function folder(id: string, name: string, parentId: string | null = null, vaultId: string | null = "home"): BrowseFolder {
-  return { id, name, parentId, vaultId, kind: "list", path: name, canEdit: true };
+  return { id, name, parentId, vaultId, kind: "list", path: name, shared: false, canEdit: true };
 }
 function row(id: string, folderId: string, title = id, extra: Partial<ItemRow> = {}): ItemRow {
-  return { id, folderId, title, username: "", uri: "", folder: folderId, ...extra };
+  return { id, folderId, title, username: "", uri: "", folder: folderId, type: "login", ...extra };
 }
 function answer(folders: BrowseFolder[], items: ItemRow[], homeVaultId: string | null = "home"): BrowseAnswer {
   return { canDocuments: true, homeVaultId, folders, items, online: true };
@@ -146,7 +146,7 @@ describe("selection", () => {
 });
 
 describe("dropping rows onto a list", () => {
-  const rows = [row("a", "work"), row("b", "home-l"), row("c", "home-l", "c", { canEdit: false })];
+  const rows = [row("a", "work"), row("b", "home-l"), { ...row("c", "home-l"), canEdit: false }];
 
   it.each([
     ["onto their own list nothing moves", '["a"]', "work", []],
