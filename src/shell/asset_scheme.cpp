@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/cache_policy.hpp"
 #include "shell/content_types.hpp"
 #include "shell/csp_header.hpp"
 #include "shell/gobject_ptr.hpp"
@@ -16,7 +17,7 @@ namespace corvanith::shell {
 namespace {
 
 void finish(WebKitURISchemeRequest* request, guint status, std::string_view content_type, GBytes* body,
-            const std::string& policy) {
+            const std::string& policy, std::string_view cache_control = "no-store") {
   const gsize size = g_bytes_get_size(body);
   auto stream = adopt(g_memory_input_stream_new_from_bytes(body));
   auto response = adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
@@ -25,7 +26,7 @@ void finish(WebKitURISchemeRequest* request, guint status, std::string_view cont
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", std::string(content_type).c_str());
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
-  soup_message_headers_append(headers, "Cache-Control", "no-store");
+  soup_message_headers_append(headers, "Cache-Control", std::string(cache_control).c_str());
   if (!policy.empty()) soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response.get());
@@ -63,7 +64,7 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   const gsize size = owned->size();
   GBytes* body = g_bytes_new_with_free_func(
       start, size, [](gpointer vector) { delete static_cast<std::vector<std::uint8_t>*>(vector); }, owned.release());
-  finish(request, 200, content_type_for(path), body, policy);
+  finish(request, 200, content_type_for(path), body, policy, cache_control_for(path));
   g_bytes_unref(body);
 }
 

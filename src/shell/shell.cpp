@@ -128,7 +128,9 @@ Result<void> Shell::build() {
                                                        cache.c_str(), nullptr));
   context_ = adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
   webkit_web_context_set_sandbox_enabled(context_.get(), TRUE);
-  webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  // The document viewer model keeps no resource in memory once loaded, so each page fetched and
+  // decoded the shared script again; this one lets the hash-named bundles be kept for the run.
+  webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
   register_asset_scheme(context_.get(), *options_.assets);
   // A window without the icon still works; the line says why the window list shows a generic one.
   if (auto icon = use_program_icon(*options_.assets); !icon) {

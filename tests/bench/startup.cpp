@@ -83,18 +83,21 @@ int one_run(char* program) {
   const double started = process_start_seconds();
   double main_loaded_ms = -1;
   double from_main_ms = -1;
+  double quick_loaded_ms = -1;
   corvanith::RunHooks hooks;
   hooks.on_page_loaded = [&](corvanith::shell::Shell& shell, std::string_view label) {
     if (label == "main" && main_loaded_ms < 0) {
       main_loaded_ms = (uptime_seconds() - started) * 1000.0;
       from_main_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - entered).count();
     }
+    if (label == "quick" && quick_loaded_ms < 0) quick_loaded_ms = (uptime_seconds() - started) * 1000.0;
     if (!shell.page_loaded("main") || !shell.page_loaded("quick")) return;
-    static double figures[2];
+    static double figures[3];
     figures[0] = main_loaded_ms;
     figures[1] = from_main_ms;
+    figures[2] = quick_loaded_ms;
     g_timeout_add_seconds(3, [](gpointer) -> gboolean {
-      std::printf("RESULT %.1f %.1f %.1f\n", figures[0], figures[1], tree_pss_kib() / 1024.0);
+      std::printf("RESULT %.1f %.1f %.1f %.1f\n", figures[0], figures[1], tree_pss_kib() / 1024.0, figures[2]);
       std::fflush(stdout);
       g_application_quit(g_application_get_default());
       return G_SOURCE_REMOVE;
@@ -109,20 +112,22 @@ int one_run(char* program) {
 int main(int argc, char** argv) {
   if (std::getenv("CORVANITH_BENCH_CHILD")) return one_run(argv[0]);
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  std::vector<double> startup, from_main, pss;
+  std::vector<double> startup, from_main, pss, quick;
   for (int i = 0; i < runs; ++i) {
     const std::string command = "CORVANITH_BENCH_CHILD=1 '" + std::string(argv[0]) + "' 2>/dev/null";
     FILE* child = popen(command.c_str(), "r");
     if (!child) return 1;
     char line[256];
     while (std::fgets(line, sizeof line, child)) {
-      double a = 0, b = 0, c = 0;
-      if (std::sscanf(line, "RESULT %lf %lf %lf", &a, &b, &c) == 3) {
+      double a = 0, b = 0, c = 0, d = 0;
+      if (std::sscanf(line, "RESULT %lf %lf %lf %lf", &a, &b, &c, &d) == 4) {
         startup.push_back(a);
         from_main.push_back(b);
         pss.push_back(c);
-        std::printf("run %d: main page loaded %.0f ms after process start (%.0f ms after main), idle PSS %.1f MiB\n",
-                    i + 1, a, b, c);
+        quick.push_back(d);
+        std::printf("run %d: main page loaded %.0f ms after process start (%.0f ms after main), quick page %.0f ms, "
+                    "idle PSS %.1f MiB\n",
+                    i + 1, a, b, d, c);
       }
     }
     pclose(child);
@@ -135,7 +140,8 @@ int main(int argc, char** argv) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
   };
-  std::printf("median: start-up to main page loaded %.0f ms (target < 500), idle PSS with both pages %.1f MiB (target < 250)\n",
-              median(startup), median(pss));
+  std::printf("median: start-up to main page loaded %.0f ms (target < 500), quick page loaded %.0f ms, "
+              "idle PSS with both pages %.1f MiB (target < 250)\n",
+              median(startup), median(quick), median(pss));
   return 0;
 }

@@ -1,6 +1,7 @@
 // For tests and benchmarks only: pages built the way the app's are (two entries, one shared chunk)
 // around the key derivation, served on loopback and opened in headless Chromium. Each page counts the
-// workers it starts and ends and exposes `deriveFromPassword` to page.evaluate.
+// workers it starts and ends and exposes `deriveFromPassword` and `prewarmKeyDerivation` to
+// page.evaluate.
 import { build } from "esbuild";
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
@@ -29,13 +30,14 @@ export async function startKdfHarness(cryptoDir = join(import.meta.dirname, ".."
     join(dir, "page.ts"),
     `import ${JSON.stringify(join(crypto, "kdf-worker"))};
      import { deriveFromPassword } from ${JSON.stringify(join(crypto, "password-keys"))};
+     import { prewarmKeyDerivation } from ${JSON.stringify(join(crypto, "argon2"))};
      const counts = { created: 0, ended: 0 };
      const Original = Worker;
      globalThis.Worker = class extends Original {
        constructor(url: string | URL, options?: WorkerOptions) { super(url, options); counts.created++; }
        override terminate() { counts.ended++; super.terminate(); }
      };
-     Object.assign(globalThis, { counts, deriveFromPassword });`,
+     Object.assign(globalThis, { counts, deriveFromPassword, prewarmKeyDerivation });`,
   );
   writeFileSync(join(dir, "other.ts"), `import ${JSON.stringify(join(crypto, "kdf-worker"))};`);
   await build({

@@ -20,3 +20,8 @@ export async function runArgon2Task(task: Argon2Task): Promise<Uint8Array> {
     sodium.crypto_pwhash_ALG_ARGON2ID13,
   );
 }
+
+/** Gets the thread ready for a derivation: libsodium parsed, compiled and started. */
+export async function warmArgon2(): Promise<void> {
+  await sodiumReady();
+}

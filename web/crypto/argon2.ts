@@ -1,10 +1,21 @@
-// Argon2id off the page's thread: each derivation gets a fresh module worker that is ended afterwards,
+// Argon2id off the page's thread, in a module worker used for one derivation and ended afterwards,
 // since WebAssembly memory never shrinks (a 64 MiB derivation would otherwise leave ~90 MiB behind).
-// Where no worker can run (Node, tests) the derivation runs in place.
+// A fresh worker pays for parsing the script and compiling libsodium before it can start, which
+// costs more than the derivation itself in a cold engine; so a screen that will derive a key calls
+// prewarmKeyDerivation() when it is shown, and the worker is ready by the time a password is typed.
+// The next worker is started only when wanted again. Where no worker can run (Node, tests) the
+// derivation runs in place; where one fails to start it runs on the page's thread.
 import { runArgon2Task, type Argon2Task } from "./argon2-task";
-import { KDF_WORKER_URL, type KdfWorkerReply } from "./kdf-worker";
+import { KDF_WORKER_URL, type KdfWorkerReply, type KdfWorkerRequest } from "./kdf-worker";
+
+interface KdfWorker {
+  worker: Worker;
+  /** Set when the worker could not start or its script failed. */
+  failure?: string;
+}
 
 let queue: Promise<unknown> = Promise.resolve();
+let spare: KdfWorker | undefined;
 
 function workersAvailable(): boolean {
   return typeof Worker === "function" && typeof document !== "undefined";
@@ -12,9 +23,43 @@ function workersAvailable(): boolean {
 
 class WorkerUnavailable extends Error {}
 
+function startWorker(): KdfWorker {
+  let worker: Worker;
+  try {
+    worker = new Worker(KDF_WORKER_URL, { type: "module", name: "kdf" });
+  } catch (error) {
+    throw new WorkerUnavailable(error instanceof Error ? error.message : String(error));
+  }
+  const started: KdfWorker = { worker };
+  worker.onerror = (event) => {
+    event.preventDefault();
+    started.failure = event.message || "the key-derivation worker failed";
+    worker.terminate();
+  };
+  worker.postMessage({ kind: "warm" } satisfies KdfWorkerRequest);
+  return started;
+}
+
+/** Starts and compiles the worker the next key derivation will use, if none is ready yet. Call it
+ *  when a screen that will derive a key (unlock, sign-in, PIN, vault opener) is shown. */
+export function prewarmKeyDerivation(): void {
+  if (spare || !workersAvailable()) return;
+  try {
+    spare = startWorker();
+  } catch {
+    // The derivation will find out again and run on the page's thread.
+  }
+}
+
 function deriveInWorker(task: Argon2Task): Promise<Uint8Array> {
+  const taken = spare ?? startWorker();
+  spare = undefined;
+  const { worker } = taken;
   return new Promise((resolve, reject) => {
-    const worker = new Worker(KDF_WORKER_URL, { type: "module", name: "kdf" });
+    if (taken.failure !== undefined) {
+      reject(new WorkerUnavailable(taken.failure));
+      return;
+    }
     const end = () => worker.terminate();
     worker.onmessage = (event: MessageEvent<KdfWorkerReply>) => {
       end();
@@ -29,7 +74,7 @@ function deriveInWorker(task: Argon2Task): Promise<Uint8Array> {
       reject(new WorkerUnavailable(event.message));
     };
     const password = task.password.slice();
-    worker.postMessage({ ...task, password }, [password.buffer]);
+    worker.postMessage({ kind: "derive", task: { ...task, password } } satisfies KdfWorkerRequest, [password.buffer]);
   });
 }
 

@@ -2,6 +2,7 @@
 export * from "./constants";
 export * from "./errors";
 export { sodiumReady, type Sodium } from "./sodium";
+export { prewarmKeyDerivation } from "./argon2";
 export { encodeBase64Url, decodeBase64Url, toBase64Url, fromBase64Url } from "./base64url";
 export { randomKey, randomBytes, newBoxKeyPair, type BoxKeyPair } from "./random";
 export { wrapWithKey, unwrapWithKey, type WrappedKey } from "./wrapped-key";

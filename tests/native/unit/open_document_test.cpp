@@ -203,11 +203,11 @@ TEST_F(OpenDocument, LinkAtTheCopysNameIsNotWrittenThrough) {
   EXPECT_EQ(read_file(temp / "target"), "precious");
 }
 
-TEST_F(OpenDocument, NoOfficeProgramLeavesTheCopy) {
+TEST_F(OpenDocument, NoOfficeProgramWritesNoCopy) {
   env.set("CORVANITH_OFFICE", (temp / "missing").native());
   env.set("LOCALAPPDATA", (temp / "no-local").native());
-  EXPECT_EQ(open_in_office("kept").error_text(), "no_plumewick");
-  EXPECT_EQ(read_file(expected_folder() / "note.txt"), "kept");
+  EXPECT_EQ(open_in_office("secret text").error_text(), "no_plumewick");
+  EXPECT_FALSE(fs::exists(expected_folder()));
 }
 
 TEST_F(OpenDocument, OfficeProgramThatCannotStart) {
