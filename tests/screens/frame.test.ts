@@ -3,6 +3,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import type { Screens } from "./harness/screens";
 import { codeStatus, lockedStatus, signedOutStatus, unlockedStatus } from "./harness/statuses";
+import { until } from "./harness/until";
 import { useScreens } from "./harness/use-screens";
 
 const harness = useScreens();
@@ -18,17 +19,17 @@ async function currentTab(page: Page): Promise<string | null> {
   return page.evaluate(() => document.querySelector('nav[aria-label="Sections"] [aria-current="true"]')?.textContent ?? null);
 }
 
-/** Waits (in real time, outside the page's clock) until the test process sees a condition. */
-async function until(condition: () => boolean, timeoutMs = 5000): Promise<void> {
-  const end = Date.now() + timeoutMs;
-  while (!condition()) {
-    if (Date.now() > end) throw new Error("the condition never held");
-    await new Promise((resolve) => setTimeout(resolve, 10));
-  }
-}
-
 const sections = (page: Page) => page.getByRole("navigation", { name: "Sections" });
 const problemLine = (page: Page) => page.locator(".problem[role=alert]");
+
+/** The account screens are found by their form's name, the others by the placeholder's text. */
+const accountForms: Readonly<Record<string, string>> = { "Sign in": "Sign in", "Second step": "Two-step code", Unlock: "Unlock" };
+function screenShown(page: Page, screen: string) {
+  const form = accountForms[screen];
+  return form
+    ? page.getByRole("form", { name: form, exact: true })
+    : page.locator("main.wide").getByText(screen, { exact: true });
+}
 
 describe("the window frame", () => {
   it('shows "Loading…" under the header and the sentence when the first status read fails', async () => {
@@ -37,7 +38,7 @@ describe("the window frame", () => {
     expect(await problemLine(main).textContent()).toBe("Cannot reach Corvanith. Check your internet connection and try again.");
     expect(await main.locator("main.wide > p.muted").textContent()).toBe("Loading…");
     expect(await main.locator("header h1").textContent()).toBe("Corvanith");
-    expect(await main.getByRole("button", { name: "Lock" }).count()).toBe(0);
+    expect(await main.getByRole("button", { name: "Lock", exact: true }).count()).toBe(0);
     expect(core.callsOf("status")).toHaveLength(1);
   });
 
@@ -48,7 +49,7 @@ describe("the window frame", () => {
     ["unlocked", unlockedStatus(), "Passwords"],
   ])("shows the %s state's screen", async (_state, status, screen) => {
     const { main } = await screens({ status });
-    await main.locator("main.wide").getByText(screen, { exact: true }).waitFor();
+    await screenShown(main, screen).waitFor();
     const unlocked = status.state === "unlocked";
     expect(await sections(main).count()).toBe(unlocked ? 1 : 0);
     expect(await main.getByRole("button", { name: "Settings" }).count()).toBe(unlocked ? 1 : 0);
@@ -80,7 +81,7 @@ describe("the window frame", () => {
 
   it("has no section tabs when the core offers no documents, and the Vault tab falls back to Passwords", async () => {
     const { main } = await screens({ status: unlockedStatus({ canDocuments: false }) });
-    await main.getByRole("button", { name: "Lock" }).waitFor();
+    await main.getByRole("button", { name: "Lock", exact: true }).waitFor();
     expect(await sections(main).count()).toBe(0);
     await main.getByRole("searchbox", { name: "Search" }).waitFor();
     expect(await main.locator("main.wide .browse").count()).toBe(1);
@@ -88,7 +89,7 @@ describe("the window frame", () => {
 
   it("locks from the header: the button is disabled while the lock runs, then the unlock screen shows", async () => {
     const { main, core } = await screens();
-    const lock = main.getByRole("button", { name: "Lock" });
+    const lock = main.getByRole("button", { name: "Lock", exact: true });
     await lock.waitFor();
     const held = core.hold("lock");
     await lock.click();
@@ -96,8 +97,8 @@ describe("the window frame", () => {
     expect(await lock.isDisabled()).toBe(true);
     core.status = lockedStatus();
     held.answer(core.status);
-    await main.locator("main.wide").getByText("Unlock", { exact: true }).waitFor();
-    expect(await main.getByRole("button", { name: "Lock" }).count()).toBe(0);
+    await screenShown(main, "Unlock").waitFor();
+    expect(await main.getByRole("button", { name: "Lock", exact: true }).count()).toBe(0);
     expect(core.callsOf("lock").map((call) => call.from)).toEqual(["main"]);
   });
 
@@ -113,14 +114,14 @@ describe("the window frame", () => {
     ],
   ])("a failed Lock: %s", async (_name, status, code, sentence, screen) => {
     const { main, core } = await screens();
-    await main.getByRole("button", { name: "Lock" }).waitFor();
+    await main.getByRole("button", { name: "Lock", exact: true }).waitFor();
     core.failOnce("lock", status, code);
     if (code === "locked") core.status = lockedStatus();
     if (code === "revoked") core.status = signedOutStatus({ reason: "revoked" });
-    await main.getByRole("button", { name: "Lock" }).click();
+    await main.getByRole("button", { name: "Lock", exact: true }).click();
     await problemLine(main).waitFor();
     expect(await problemLine(main).textContent()).toBe(sentence);
-    await main.locator("main.wide").getByText(screen, { exact: true }).waitFor();
+    await screenShown(main, screen).waitFor();
     expect(core.callsOf("status")).toHaveLength(code === "error" ? 1 : 2);
   });
 
@@ -130,7 +131,7 @@ describe("the window frame", () => {
     await main.locator("main.wide").getByText("Settings", { exact: true }).waitFor();
 
     expect(await shell.send("main", "tray-lock")).toBe(1);
-    await main.locator("main.wide").getByText("Unlock", { exact: true }).waitFor();
+    await screenShown(main, "Unlock").waitFor();
     expect(core.callsOf("lock").map((call) => call.from)).toEqual(["adapter"]);
     expect(core.callsOf("status")).toHaveLength(2);
 
@@ -153,10 +154,10 @@ describe("the window frame", () => {
   it("clears the problem line when the next action starts", async () => {
     const { main, core } = await screens();
     core.failOnce("lock", 500, "error");
-    await main.getByRole("button", { name: "Lock" }).click();
+    await main.getByRole("button", { name: "Lock", exact: true }).click();
     await problemLine(main).waitFor();
     const held = core.hold("lock");
-    await main.getByRole("button", { name: "Lock" }).click();
+    await main.getByRole("button", { name: "Lock", exact: true }).click();
     await held.reached;
     expect(await problemLine(main).count()).toBe(0);
     held.answer(lockedStatus());
@@ -184,11 +185,12 @@ describe('"open-item" from the quick window', () => {
 
   it("while locked only switches the view; once unlocked the Passwords tab is shown", async () => {
     const { main, core, shell } = await screens({ status: lockedStatus(), quick: true });
-    await main.locator("main.wide").getByText("Unlock", { exact: true }).waitFor();
+    await screenShown(main, "Unlock").waitFor();
     expect(await shell.send("main", "open-item", { id: "item-7" })).toBe(1);
     await until(() => shell.windowActions("main").length === 2);
     expect(shell.windowActions("main")).toEqual(["show", "set-focus"]);
-    expect(await main.locator("main.wide").textContent()).toBe("Unlock");
+    expect(await screenShown(main, "Unlock").count()).toBe(1);
+    expect(await sections(main).count()).toBe(0);
 
     core.status = unlockedStatus();
     await open!.lockChanged();

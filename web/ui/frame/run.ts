@@ -18,7 +18,8 @@ export interface RunHooks {
   setStatus(st: CoreStatus | null): void;
 }
 
-function codeOf(error: unknown): unknown {
+/** The `code` of a failed core call, when the error carries one. */
+export function codeOf(error: unknown): unknown {
   return typeof error === "object" && error !== null ? (error as { code?: unknown }).code : undefined;
 }
 
