@@ -1,5 +1,7 @@
 // The screens the frame draws, one entry per slot. A screen's own module replaces its placeholder
 // here; the frame and the router only know these names and the props types of screen-props.ts.
+import type { FunctionComponent } from "preact";
+import { PendingScreen } from "./PendingScreen";
 import type { CodesTabProps, DocumentsViewProps, VaultTabProps } from "./screen-props";
 
 function pending<P>(name: string): FunctionComponent<P> {
