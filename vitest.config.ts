@@ -1,4 +1,8 @@
 import { defineConfig } from "vitest/config";
+import { writeTsTable } from "./tools/generate-commands.mjs";
+
+// The pages' command table is generated from config/commands.json: the tests see the current list.
+writeTsTable();
 
 export default defineConfig({
   test: {

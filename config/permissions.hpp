@@ -1,37 +1,20 @@
 #pragma once
 // Which window may call what. Every call from a page is checked against this table before anything
-// runs; an operation that is not listed is refused. The sixteen commands and HTTP fetch,
-// notifications, showing and focusing are the main window's alone; the quick window may hide itself,
-// send and receive events and read the application's information.
+// runs; an operation that is not listed is refused. The commands and HTTP fetch, notifications,
+// showing and focusing are the main window's alone; the quick window may hide itself, send and
+// receive events and read the application's information.
 #include <array>
+#include <cstddef>
 #include <string_view>
+
+#include "command_list.hpp"
+#include "permission_grant.hpp"
 
 namespace corvanith::config {
 
-struct PermissionGrant {
-  std::string_view permission;
-  bool main;
-  bool quick;
-};
-
-inline constexpr std::array<PermissionGrant, 32> permission_grants{{
-    // The program's commands: "allow-" and the command's name with hyphens.
-    {"allow-clip-copy", true, false},
-    {"allow-discard-document", true, false},
-    {"allow-keystore-get", true, false},
-    {"allow-keystore-remove", true, false},
-    {"allow-keystore-set", true, false},
-    {"allow-native-answer", true, false},
-    {"allow-native-setup", true, false},
-    {"allow-open-document", true, false},
-    {"allow-plumewick-available", true, false},
-    {"allow-read-document", true, false},
-    {"allow-save-download", true, false},
-    {"allow-stat-document", true, false},
-    {"allow-store-get", true, false},
-    {"allow-store-remove", true, false},
-    {"allow-store-set", true, false},
-    {"allow-type-into-previous", true, false},
+// The shell's own operations; the commands' rows ("allow-" and the command's name with hyphens)
+// come from the command list.
+inline constexpr auto shell_grants = std::to_array<PermissionGrant>({
     // HTTP fetch, limited further by the fetch scope.
     {"http:allow-fetch", true, false},
     {"http:allow-fetch-send", true, false},
@@ -52,7 +35,19 @@ inline constexpr std::array<PermissionGrant, 32> permission_grants{{
     {"event:allow-emit-to", true, true},
     {"event:allow-listen", true, true},
     {"event:allow-unlisten", true, true},
-}};
+});
+
+template <std::size_t Commands, std::size_t Shell>
+constexpr std::array<PermissionGrant, Commands + Shell> joined_grants(const std::array<PermissionGrant, Commands>& commands,
+                                                                      const std::array<PermissionGrant, Shell>& shell) {
+  std::array<PermissionGrant, Commands + Shell> all{};
+  std::size_t at = 0;
+  for (const auto& grant : commands) all[at++] = grant;
+  for (const auto& grant : shell) all[at++] = grant;
+  return all;
+}
+
+inline constexpr auto permission_grants = joined_grants(command_grants, shell_grants);
 
 // The only events a page may send; the shell's own events ("tray-lock", "native-ask", "quick-open")
 // come from native code alone.

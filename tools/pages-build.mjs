@@ -7,6 +7,7 @@ import { build } from "esbuild";
 import { cpSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { basename, dirname, join, relative } from "node:path";
 import { fileURLToPath } from "node:url";
+import { writeTsTable } from "./generate-commands.mjs";
 
 export const root = join(dirname(fileURLToPath(import.meta.url)), "..");
 export const web = join(root, "web");
@@ -16,6 +17,8 @@ export const web = join(root, "web");
  * production: minified, without development checks.
  */
 export async function buildPages({ entries, outDir, production = true }) {
+  // The pages' command table comes from config/commands.json, the list the native side is built from.
+  writeTsTable();
   const assets = join(outDir, "assets");
   const pages = [
     { html: "index.html", name: "main", entry: entries.main },

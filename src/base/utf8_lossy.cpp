@@ -59,6 +59,25 @@ std::string utf8_lossy(std::string_view bytes) {
   return out;
 }
 
+std::optional<std::u32string> decode_utf8(std::string_view bytes) {
+  std::u32string out;
+  out.reserve(bytes.size());
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::ptrdiff_t n = sequence_length(bytes, at);
+    if (n <= 0) return std::nullopt;
+    const auto lead = static_cast<std::uint8_t>(bytes[at]);
+    // The lead keeps 7, 5, 4 or 3 bits; each continuation byte adds 6.
+    char32_t point = n == 1 ? lead : n == 2 ? lead & 0x1Fu : n == 3 ? lead & 0x0Fu : lead & 0x07u;
+    for (std::ptrdiff_t k = 1; k < n; ++k) {
+      point = (point << 6) | (static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(k)]) & 0x3Fu);
+    }
+    out.push_back(point);
+    at += static_cast<std::size_t>(n);
+  }
+  return out;
+}
+
 bool is_valid_utf8(std::string_view bytes) {
   std::size_t at = 0;
   while (at < bytes.size()) {

@@ -42,7 +42,13 @@ Result<void> write_whole_file(const fs::path& path, std::string_view bytes) {
 // Points `link` at `target`, replacing whatever link or file stood there, in one rename.
 void place_link(const fs::path& link, const fs::path& target) {
   if (!platform::create_private_folder(link.parent_path())) return;
-  const fs::path temporary = link.parent_path() / ("." + link.filename().string() + "." + std::to_string(::getpid()) + ".tmp");
+  // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict for "." + std::string.
+  std::string name = ".";
+  name += link.filename().string();
+  name += '.';
+  name += std::to_string(::getpid());
+  name += ".tmp";
+  const fs::path temporary = link.parent_path() / name;
   ::unlink(temporary.c_str());
   if (::symlink(target.c_str(), temporary.c_str()) != 0) return;
   if (::rename(temporary.c_str(), link.c_str()) != 0) ::unlink(temporary.c_str());

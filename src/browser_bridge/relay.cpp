@@ -39,7 +39,10 @@ class FrameReader {
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) return std::nullopt;
       have += static_cast<std::size_t>(got);
-      if (!deadline_) deadline_ = FrameClock::now() + allowance_;
+      if (!started_) {
+        started_ = true;
+        deadline_ = FrameClock::now() + allowance_;
+      }
     }
     return bytes;
   }
@@ -47,9 +50,9 @@ class FrameReader {
  private:
   // False once the deadline has passed with nothing to read.
   bool wait_for_input() {
-    if (!deadline_) return true;
+    if (!started_) return true;
     for (;;) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - FrameClock::now());
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - FrameClock::now());
       if (left.count() <= 0) return false;
       pollfd input{fd_, POLLIN, 0};
       const int ready = ::poll(&input, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 60'000)));
@@ -60,7 +63,10 @@ class FrameReader {
 
   int fd_;
   std::chrono::milliseconds allowance_;
-  std::optional<FrameClock::time_point> deadline_;
+  // A flag beside a plain time rather than an optional: GCC 12 at -O3 reports a false
+  // -Wmaybe-uninitialized for the optional.
+  bool started_ = false;
+  FrameClock::time_point deadline_{};
 };
 
 std::optional<platform::UniqueFd> connect_to_app(const platform::Environment& env, const RelayOptions& options) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/utf8_lossy.hpp"
 #include "platform/x11_typing_desktop.hpp"
 
 namespace corvanith::clip {
@@ -14,40 +15,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using platform::KeyOutcome;
-
-// The text as code points; nothing when it is not well-formed UTF-8.
-std::optional<std::u32string> decode_utf8(const std::string& text) {
-  std::u32string out;
-  out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    int length = 0;
-    char32_t point = 0;
-    if (lead < 0x80) {
-      length = 1, point = lead;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2, point = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3, point = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4, point = lead & 0x07;
-    } else {
-      return std::nullopt;
-    }
-    if (i + static_cast<size_t>(length) > text.size()) return std::nullopt;
-    for (int k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
-      if ((next & 0xC0) != 0x80) return std::nullopt;
-      point = (point << 6) | (next & 0x3F);
-    }
-    const bool overlong = (length == 3 && point < 0x800) || (length == 4 && point < 0x10000);
-    if (overlong || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return std::nullopt;
-    out.push_back(point);
-    i += static_cast<size_t>(length);
-  }
-  return out;
-}
 
 // One call of the command, stepped by main-loop timeouts until it answers.
 class TypingRun : public std::enable_shared_from_this<TypingRun> {

@@ -9,18 +9,12 @@
 
 #include "base/json_text.hpp"
 #include "base/result.hpp"
+#include "command_spec.hpp"
 #include "shell/command_table.hpp"
 
 namespace corvanith::dispatch {
 
-enum class ArgType {
-  text,       // a JSON string
-  text_list,  // a JSON array of strings (empty included)
-  object,     // a JSON object, any members
-  u64,        // a JSON integer 0 to 18446744073709551615, written without fraction or exponent
-  boolean,    // true or false
-  any,        // any JSON value, null included; only a missing key fails
-};
+using config::ArgType;
 
 // The type's name as the shared command list writes it ("string", "string[]", "object", "u64",
 // "boolean", "any").

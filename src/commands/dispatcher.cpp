@@ -1,6 +1,5 @@
 #include "commands/dispatcher.hpp"
 
-#include <map>
 #include <utility>
 #include <vector>
 
@@ -60,6 +59,13 @@ Result<Prepared> prepare(const CommandSpec& spec, const CommandCall& call, const
   return prepared;
 }
 
+// The blocking pool, holding the call's state object until the work has run.
+documents::BlockingRunner keeping(const Services& services, const Prepared& p) {
+  return [runner = services->blocking, state = p.state](std::function<void()> job) {
+    runner([state, job = std::move(job)] { job(); });
+  };
+}
+
 CommandAnswer null_or_error(const Result<void>& result) {
   return result ? CommandAnswer::value(nullptr) : CommandAnswer::error(result.error());
 }
@@ -111,13 +117,10 @@ void keystore_set_body(const Services& services, const CommandCall&, Prepared& p
 }
 
 // Typing steps through the main loop in short turns (its X11 calls belong to that thread) and
-// never blocks it; the task only hands it over.
+// never blocks it, so it starts right here, on the main thread.
 void type_into_previous_body(const Services& services, const CommandCall&, Prepared& p, Respond respond) {
-  auto previous = std::static_pointer_cast<clip::Previous>(p.state);
-  services->on_main_thread([services, previous, value = p.args[0].get<std::string>(), respond]() mutable {
-    services->type_into(*previous, services->quick_window(), std::move(value),
-                        [respond](Result<void> typed) { respond(null_or_error(typed)); });
-  });
+  services->type_into(p.state_as<clip::Previous>(), services->quick_window(), p.args[0].get<std::string>(),
+                      [respond](Result<void> typed) { respond(null_or_error(typed)); });
 }
 
 void native_setup_body(const Services& services, const CommandCall&, Prepared& p, Respond respond) {
@@ -132,7 +135,8 @@ void native_answer_body(const Services&, const CommandCall&, Prepared& p, Respon
 }
 
 void save_download_body(const Services& services, const CommandCall& call, Prepared& p, Respond respond) {
-  respond(documents::save_download(call, p.state_as<documents::SavedDocuments>(), *services->env));
+  documents::save_download(call, p.state_as<documents::SavedDocuments>(), *services->env, keeping(services, p),
+                           std::move(respond));
 }
 
 void open_document_body(const Services& services, const CommandCall& call, Prepared&, Respond respond) {
@@ -146,7 +150,8 @@ void read_document_body(const Services& services, const CommandCall&, Prepared& 
 }
 
 void stat_document_body(const Services& services, const CommandCall&, Prepared& p, Respond respond) {
-  respond(documents::stat_document(p.args[0].get<std::string>(), p.state_as<documents::SavedDocuments>(), *services->env));
+  documents::stat_document(p.args[0].get<std::string>(), p.state_as<documents::SavedDocuments>(), *services->env,
+                           services->blocking, std::move(respond));
 }
 
 void discard_document_body(const Services& services, const CommandCall&, Prepared& p, Respond respond) {
@@ -158,35 +163,35 @@ void plumewick_available_body(const Services& services, const CommandCall&, Prep
   respond(documents::plumewick_available(*services->env));
 }
 
-const std::map<std::string_view, Body>& bodies() {
-  static const std::map<std::string_view, Body> table{
-      {"store_get", store_get_body},
-      {"store_set", store_set_body},
-      {"store_remove", store_remove_body},
-      {"clip_copy", clip_copy_body},
-      {"keystore_get", keystore_get_body},
-      {"keystore_set", keystore_set_body},
-      {"keystore_remove", keystore_remove_body},
-      {"type_into_previous", type_into_previous_body},
-      {"native_setup", native_setup_body},
-      {"native_answer", native_answer_body},
-      {"save_download", save_download_body},
-      {"open_document", open_document_body},
-      {"read_document", read_document_body},
-      {"stat_document", stat_document_body},
-      {"discard_document", discard_document_body},
-      {"plumewick_available", plumewick_available_body},
-  };
-  return table;
+// Each row of the list gets its body here; a row without one fails to compile (-Wswitch).
+Body body_for(CommandId id) {
+  switch (id) {
+    case CommandId::store_get: return store_get_body;
+    case CommandId::store_set: return store_set_body;
+    case CommandId::store_remove: return store_remove_body;
+    case CommandId::clip_copy: return clip_copy_body;
+    case CommandId::keystore_get: return keystore_get_body;
+    case CommandId::keystore_set: return keystore_set_body;
+    case CommandId::keystore_remove: return keystore_remove_body;
+    case CommandId::type_into_previous: return type_into_previous_body;
+    case CommandId::native_setup: return native_setup_body;
+    case CommandId::native_answer: return native_answer_body;
+    case CommandId::save_download: return save_download_body;
+    case CommandId::open_document: return open_document_body;
+    case CommandId::read_document: return read_document_body;
+    case CommandId::stat_document: return stat_document_body;
+    case CommandId::discard_document: return discard_document_body;
+    case CommandId::plumewick_available: return plumewick_available_body;
+  }
+  return nullptr;
 }
 
 }  // namespace
 
 Result<void> add_dispatched_commands(shell::CommandTable& table, std::shared_ptr<const DispatchServices> services) {
   for (const CommandSpec& spec : command_specs()) {
-    const auto found = bodies().find(spec.name);
-    if (found == bodies().end()) return fail("command " + std::string(spec.name) + " has no body");
-    const Body body = found->second;
+    const Body body = body_for(spec.id);
+    if (!body) return fail("command " + std::string(spec.name) + " has no body");
     const CommandSpec* command = &spec;
     auto dispatch = [command, body, services](CommandCall call, Respond respond) {
       auto run = [command, body, services, call = std::move(call), respond = std::move(respond)]() mutable {
@@ -197,7 +202,7 @@ Result<void> add_dispatched_commands(shell::CommandTable& table, std::shared_ptr
       if (command->runs == Runs::main_thread) return run();
       services->spawn_task(std::move(run));
     };
-    auto added = table.add(std::string(spec.name), shell::allow_permission_for(spec.name), std::move(dispatch));
+    auto added = table.add(std::string(spec.name), std::string(spec.permission), std::move(dispatch));
     if (!added) return added;
   }
   return {};

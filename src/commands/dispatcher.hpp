@@ -1,5 +1,5 @@
 #pragma once
-// The command dispatcher: puts the sixteen commands into the shell's command table, each under its
+// The command dispatcher: puts every command of the list into the shell's command table, each under its
 // "allow-" permission (so the quick window's calls are refused before anything here runs). A
 // command looks up its managed state, then takes its arguments by key in the order of its spec;
 // the first that fails answers the shell's failure and the body does not run. Main-thread commands
@@ -44,12 +44,9 @@ struct DispatchServices {
   };
   TaskRunner spawn_task = spawn_command_task;
   documents::BlockingRunner blocking = [](std::function<void()> job) { run_blocking(std::move(job)); };
-  std::function<void(std::function<void()>)> on_main_thread = [](std::function<void()> job) {
-    run_on_main_thread(std::move(job));
-  };
 };
 
-// Adds the sixteen commands; fails when one is already in the table.
+// Adds every command of the list; fails when one is already in the table.
 Result<void> add_dispatched_commands(shell::CommandTable& table, std::shared_ptr<const DispatchServices> services);
 
 }  // namespace corvanith::dispatch

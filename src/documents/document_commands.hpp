@@ -1,8 +1,7 @@
 #pragma once
-// The document commands in one place, for the command dispatcher. save_download,
-// stat_document and plumewick_available answer in the calling thread; open_document,
-// read_document and discard_document check their request there and then answer from the
-// blocking pool through the sink they are given, exactly once.
+// The document commands in one place, for the command dispatcher. plumewick_available answers
+// in the calling thread; the others check their request there and then answer from the blocking
+// pool (which does their disk work) through the sink they are given, exactly once.
 #include <utility>
 
 #include "base/main_thread.hpp"

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "base/json_text.hpp"
 #include "base/utf8_lossy.hpp"
@@ -39,11 +40,9 @@ Result<void> write_copy(int folder_fd, const std::string& file_name, const std::
   return platform::write_all(file.value().get(), contents);
 }
 
-Result<bool> edit_in_office(int folder_fd, const std::filesystem::path& copy_path, const std::string& file_name,
-                            const std::string& contents, const platform::Environment& env) {
-  const auto office = find_office_exe(env);
-  if (!office) return fail("no_plumewick");
-  auto end = platform::run_and_wait(*office, {copy_path.native()});
+Result<bool> edit_in_office(const std::filesystem::path& office, int folder_fd, const std::filesystem::path& copy_path,
+                            const std::string& file_name, const std::string& contents) {
+  auto end = platform::run_and_wait(office, {copy_path.native()});
   if (!end) return fail(end.error());
   if (!end.value().exited || end.value().exit_code != 0) return fail("editor_failed");
   // Read back by name in the same folder: an editor that replaced the file is seen, a link is not followed.
@@ -67,6 +66,12 @@ Result<OpenResult> open_blocking(const std::string& file_name, const std::string
       file_name == "." || file_name == "..") {
     return fail(platform::os_error_text(EINVAL));
   }
+  // Looked for before anything is written: without the office program no decrypted copy is left behind.
+  std::optional<std::filesystem::path> office;
+  if (use_office) {
+    office = find_office_exe(context.env);
+    if (!office) return fail("no_plumewick");
+  }
   const ClockReading now = context.clock();
   const std::filesystem::path runtime = runtime_dir(context.env);
   const std::uint32_t pid = context.process_id != 0 ? context.process_id : static_cast<std::uint32_t>(::getpid());
@@ -80,7 +85,7 @@ Result<OpenResult> open_blocking(const std::string& file_name, const std::string
 
   OpenResult result{utf8_lossy(folder.native()), utf8_lossy(copy_path.native()), "default", false};
   if (use_office) {
-    auto changed = edit_in_office(folder_fd.value().get(), copy_path, file_name, contents, context.env);
+    auto changed = edit_in_office(*office, folder_fd.value().get(), copy_path, file_name, contents);
     if (!changed) return fail(changed.error());
     result.app = "plumewick";
     result.changed = changed.value();

@@ -66,13 +66,19 @@ Result<std::filesystem::path> save_into_downloads(const std::string& file_name, 
   }
 }
 
-CommandAnswer save_download(const CommandRequest& request, SavedDocuments& saved, const platform::Environment& env) {
+void save_download(const CommandRequest& request, SavedDocuments& saved, const platform::Environment& env,
+                   const BlockingRunner& runner, AnswerSink answer) {
   const shell::Bytes* body = raw_body(request);
-  if (!body) return CommandAnswer::error("bad_request");
-  const std::string name = document_file_name(header(request, "x-name"), "download");
-  auto saved_path = save_into_downloads(name, std::string_view(reinterpret_cast<const char*>(body->data()), body->size()), saved, env);
-  if (!saved_path) return CommandAnswer::error(saved_path.error());
-  return CommandAnswer::json_text(to_compact_json(Json(utf8_lossy(saved_path.value().native()))));
+  if (!body) return answer(CommandAnswer::error("bad_request"));
+  answer_from_blocking_pool(
+      runner, "save_blocking",
+      [name = document_file_name(header(request, "x-name"), "download"), bytes = std::string(body->begin(), body->end()),
+       &saved, &env]() {
+        auto saved_path = save_into_downloads(name, bytes, saved, env);
+        if (!saved_path) return CommandAnswer::error(saved_path.error());
+        return CommandAnswer::json_text(to_compact_json(Json(utf8_lossy(saved_path.value().native()))));
+      },
+      std::move(answer));
 }
 
 }  // namespace corvanith::documents

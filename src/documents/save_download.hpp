@@ -19,7 +19,9 @@ namespace corvanith::documents {
 Result<std::filesystem::path> save_into_downloads(const std::string& file_name, std::string_view bytes,
                                                   SavedDocuments& saved, const platform::Environment& env);
 
-// The command body: raw body, header "x-name". Runs in the caller's thread.
-CommandAnswer save_download(const CommandRequest& request, SavedDocuments& saved, const platform::Environment& env);
+// The command body: raw body, header "x-name". The request is read in the caller's thread; the
+// file is written on the blocking pool, and `saved` must outlive that work.
+void save_download(const CommandRequest& request, SavedDocuments& saved, const platform::Environment& env,
+                   const BlockingRunner& runner, AnswerSink answer);
 
 }  // namespace corvanith::documents

@@ -10,18 +10,28 @@ std::string document_stat_json(std::uint64_t size, std::int64_t seconds, std::in
   if (seconds >= 0) {
     milliseconds = static_cast<std::uint64_t>(seconds) * 1000u + static_cast<std::uint64_t>(nanoseconds / 1'000'000);
   }
-  return "[" + std::to_string(size) + "," + std::to_string(milliseconds) + "]";
+  // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict for "[" + std::string.
+  std::string json = "[";
+  json += std::to_string(size);
+  json += ',';
+  json += std::to_string(milliseconds);
+  json += ']';
+  return json;
 }
 
-CommandAnswer stat_document(std::string_view path, const SavedDocuments& saved, const platform::Environment& env) {
-  const auto authorized = authorize_document_path(path, saved, env);
-  if (!authorized) return CommandAnswer::error(authorized.error());
-  struct stat info {};
-  if (::stat(authorized.value().canonical_path.c_str(), &info) != 0) {
-    return CommandAnswer::error(platform::last_os_error_text());
-  }
-  return CommandAnswer::json_text(
-      document_stat_json(static_cast<std::uint64_t>(info.st_size), info.st_mtim.tv_sec, info.st_mtim.tv_nsec));
+void stat_document(std::string_view path, const SavedDocuments& saved, const platform::Environment& env,
+                   const BlockingRunner& runner, AnswerSink answer) {
+  auto authorized = authorize_document_path(path, saved, env);
+  if (!authorized) return answer(CommandAnswer::error(authorized.error()));
+  answer_from_blocking_pool(
+      runner, "stat_blocking",
+      [canonical = std::move(authorized).value().canonical_path]() {
+        struct stat info {};
+        if (::stat(canonical.c_str(), &info) != 0) return CommandAnswer::error(platform::last_os_error_text());
+        return CommandAnswer::json_text(
+            document_stat_json(static_cast<std::uint64_t>(info.st_size), info.st_mtim.tv_sec, info.st_mtim.tv_nsec));
+      },
+      std::move(answer));
 }
 
 }  // namespace corvanith::documents

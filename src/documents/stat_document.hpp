@@ -15,7 +15,8 @@ namespace corvanith::documents {
 // "[size,milliseconds]"; a time before 1970 counts as 0.
 std::string document_stat_json(std::uint64_t size, std::int64_t seconds, std::int64_t nanoseconds);
 
-// Runs in the caller's thread; it never waits on anything but the metadata query.
-CommandAnswer stat_document(std::string_view path, const SavedDocuments& saved, const platform::Environment& env);
+// The path is checked in the caller's thread; the metadata is read on the blocking pool.
+void stat_document(std::string_view path, const SavedDocuments& saved, const platform::Environment& env,
+                   const BlockingRunner& runner, AnswerSink answer);
 
 }  // namespace corvanith::documents

@@ -8,11 +8,12 @@
 // the file (measured as resident set size above the level before, sampled every few ms and after
 // every chunk).
 import { spawn } from "node:child_process";
+import { loadavg } from "node:os";
 import { randomBytes } from "node:crypto";
 import { dirname, join } from "node:path";
 import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
-import { fromBase64Url } from "../../web/crypto";
+import { CHUNK_SIZE, fileDecryptor, fileEncryptor, fromBase64Url, newFileKey, randomKey, toBase64Url } from "../../web/crypto";
 import { downloadFile, uploadFile, type FolderRef } from "../../web/documents";
 import { createHttpClient, type HttpClient } from "../../web/service";
 import { createTestFetch } from "../service/node-fetch";
@@ -78,6 +79,40 @@ function sampling(http: HttpClient, memory: PeakMemory): HttpClient {
   };
 }
 
+// The two parts of a transfer measured alone: the file stream in memory, and moving the same
+// sealed chunks over loopback without any cryptography.
+async function parts(http: HttpClient, folder: FolderRef, plain: Uint8Array): Promise<Record<string, number>> {
+  const key = await randomKey();
+  const encryptor = await fileEncryptor(key);
+  const count = plain.length / CHUNK_SIZE;
+  let started = performance.now();
+  const sealed: Uint8Array[] = [];
+  for (let i = 0; i < count; i++) sealed.push(encryptor.push(plain.subarray(i * CHUNK_SIZE, (i + 1) * CHUNK_SIZE), i === count - 1));
+  const encrypt = performance.now() - started;
+  const decryptor = await fileDecryptor(encryptor.header, key);
+  started = performance.now();
+  for (const chunk of sealed) decryptor.pull(chunk);
+  const decrypt = performance.now() - started;
+  const id = globalThis.crypto.randomUUID();
+  await http.post(`/api/folders/${folder.id}/files`, {
+    id,
+    wrappedFileKey: (await newFileKey(folder.key)).wrappedFileKey,
+    header: await toBase64Url(encryptor.header),
+    keyVersion: 1,
+    size: sealed.reduce((n, c) => n + c.length, 0),
+    chunkCount: count,
+  });
+  started = performance.now();
+  for (let i = 0; i < count; i++) await http.putBytes(`/api/files/${id}/chunks/${i}`, sealed[i]!);
+  const put = performance.now() - started;
+  await http.post(`/api/files/${id}/commit`, {});
+  started = performance.now();
+  for (let i = 0; i < count; i++) await http.get(`/api/files/${id}/chunks/${i}`);
+  const get = performance.now() - started;
+  await http.del(`/api/files/${id}`);
+  return { encrypt, decrypt, put, get };
+}
+
 const median = (values: number[]): number => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
 
 async function main(): Promise<void> {
@@ -98,7 +133,8 @@ async function main(): Promise<void> {
       key: await fromBase64Url(described.folderKey),
       keyVersion: 1,
     };
-    const file = new Blob([randomBytes(SIZE)]);
+    const plain = new Uint8Array(randomBytes(SIZE));
+    const file = new Blob([plain]);
     const picked = { name: "bench.bin", type: "", size: file.size, slice: (start: number, end: number) => file.slice(start, end) };
     const up: number[] = [];
     const down: number[] = [];
@@ -121,10 +157,14 @@ async function main(): Promise<void> {
       bytes = null;
       await http.del(`/api/files/${fileId}`);
     }
+    const alone = await parts(http, folder, plain);
     const rate = (ms: number) => (SIZE / MIB / (ms / 1000)).toFixed(1);
     const mib = (bytes: number) => (bytes / MIB).toFixed(1);
     console.log(`upload 64 MiB: median ${median(up).toFixed(0)} ms = ${rate(median(up))} MiB/s (runs ${up.map((t) => t.toFixed(0)).join(", ")} ms); target ≥ 60 MiB/s`);
     console.log(`download 64 MiB: median ${median(down).toFixed(0)} ms = ${rate(median(down))} MiB/s (runs ${down.map((t) => t.toFixed(0)).join(", ")} ms); target ≥ 60 MiB/s`);
+    console.log(
+      `alone: encrypt ${rate(alone.encrypt!)}, decrypt ${rate(alone.decrypt!)}, PUT ${rate(alone.put!)}, GET ${rate(alone.get!)} MiB/s; load average ${loadavg()[0]!.toFixed(1)}`,
+    );
     console.log(`peak extra memory, upload: ${upMemory.map(mib).join(", ")} MiB; download: ${downMemory.map(mib).join(", ")} MiB; target ≤ 128 MiB`);
   } finally {
     stop();

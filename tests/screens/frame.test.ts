@@ -30,6 +30,15 @@ async function until(condition: () => boolean, timeoutMs = 5000): Promise<void> 
 const sections = (page: Page) => page.getByRole("navigation", { name: "Sections" });
 const problemLine = (page: Page) => page.locator(".problem[role=alert]");
 
+/** The account screens are found by their form's name, the others by the placeholder's text. */
+const accountForms: Readonly<Record<string, string>> = { "Sign in": "Sign in", "Second step": "Two-step code", Unlock: "Unlock" };
+function screenShown(page: Page, screen: string) {
+  const form = accountForms[screen];
+  return form
+    ? page.getByRole("form", { name: form, exact: true })
+    : page.locator("main.wide").getByText(screen, { exact: true });
+}
+
 describe("the window frame", () => {
   it('shows "Loading…" under the header and the sentence when the first status read fails', async () => {
     const { main, core } = await screens({ script: (core) => core.fail("status", 0, "offline") });
@@ -37,7 +46,7 @@ describe("the window frame", () => {
     expect(await problemLine(main).textContent()).toBe("Cannot reach Corvanith. Check your internet connection and try again.");
     expect(await main.locator("main.wide > p.muted").textContent()).toBe("Loading…");
     expect(await main.locator("header h1").textContent()).toBe("Corvanith");
-    expect(await main.getByRole("button", { name: "Lock" }).count()).toBe(0);
+    expect(await main.getByRole("button", { name: "Lock", exact: true }).count()).toBe(0);
     expect(core.callsOf("status")).toHaveLength(1);
   });
 
@@ -48,7 +57,7 @@ describe("the window frame", () => {
     ["unlocked", unlockedStatus(), "Passwords"],
   ])("shows the %s state's screen", async (_state, status, screen) => {
     const { main } = await screens({ status });
-    await main.locator("main.wide").getByText(screen, { exact: true }).waitFor();
+    await screenShown(main, screen).waitFor();
     const unlocked = status.state === "unlocked";
     expect(await sections(main).count()).toBe(unlocked ? 1 : 0);
     expect(await main.getByRole("button", { name: "Settings" }).count()).toBe(unlocked ? 1 : 0);
@@ -80,14 +89,14 @@ describe("the window frame", () => {
 
   it("has no section tabs when the core offers no documents, and the Vault tab falls back to Passwords", async () => {
     const { main } = await screens({ status: unlockedStatus({ canDocuments: false }) });
-    await main.getByRole("button", { name: "Lock" }).waitFor();
+    await main.getByRole("button", { name: "Lock", exact: true }).waitFor();
     expect(await sections(main).count()).toBe(0);
     expect(await main.locator("main.wide").textContent()).toBe("Passwords");
   });
 
   it("locks from the header: the button is disabled while the lock runs, then the unlock screen shows", async () => {
     const { main, core } = await screens();
-    const lock = main.getByRole("button", { name: "Lock" });
+    const lock = main.getByRole("button", { name: "Lock", exact: true });
     await lock.waitFor();
     const held = core.hold("lock");
     await lock.click();
@@ -95,8 +104,8 @@ describe("the window frame", () => {
     expect(await lock.isDisabled()).toBe(true);
     core.status = lockedStatus();
     held.answer(core.status);
-    await main.locator("main.wide").getByText("Unlock", { exact: true }).waitFor();
-    expect(await main.getByRole("button", { name: "Lock" }).count()).toBe(0);
+    await screenShown(main, "Unlock").waitFor();
+    expect(await main.getByRole("button", { name: "Lock", exact: true }).count()).toBe(0);
     expect(core.callsOf("lock").map((call) => call.from)).toEqual(["main"]);
   });
 
@@ -112,14 +121,14 @@ describe("the window frame", () => {
     ],
   ])("a failed Lock: %s", async (_name, status, code, sentence, screen) => {
     const { main, core } = await screens();
-    await main.getByRole("button", { name: "Lock" }).waitFor();
+    await main.getByRole("button", { name: "Lock", exact: true }).waitFor();
     core.failOnce("lock", status, code);
     if (code === "locked") core.status = lockedStatus();
     if (code === "revoked") core.status = signedOutStatus({ reason: "revoked" });
-    await main.getByRole("button", { name: "Lock" }).click();
+    await main.getByRole("button", { name: "Lock", exact: true }).click();
     await problemLine(main).waitFor();
     expect(await problemLine(main).textContent()).toBe(sentence);
-    await main.locator("main.wide").getByText(screen, { exact: true }).waitFor();
+    await screenShown(main, screen).waitFor();
     expect(core.callsOf("status")).toHaveLength(code === "error" ? 1 : 2);
   });
 
@@ -129,7 +138,7 @@ describe("the window frame", () => {
     await main.locator("main.wide").getByText("Settings", { exact: true }).waitFor();
 
     expect(await shell.send("main", "tray-lock")).toBe(1);
-    await main.locator("main.wide").getByText("Unlock", { exact: true }).waitFor();
+    await screenShown(main, "Unlock").waitFor();
     expect(core.callsOf("lock").map((call) => call.from)).toEqual(["adapter"]);
     expect(core.callsOf("status")).toHaveLength(2);
 
@@ -152,10 +161,10 @@ describe("the window frame", () => {
   it("clears the problem line when the next action starts", async () => {
     const { main, core } = await screens();
     core.failOnce("lock", 500, "error");
-    await main.getByRole("button", { name: "Lock" }).click();
+    await main.getByRole("button", { name: "Lock", exact: true }).click();
     await problemLine(main).waitFor();
     const held = core.hold("lock");
-    await main.getByRole("button", { name: "Lock" }).click();
+    await main.getByRole("button", { name: "Lock", exact: true }).click();
     await held.reached;
     expect(await problemLine(main).count()).toBe(0);
     held.answer(lockedStatus());
@@ -183,11 +192,12 @@ describe('"open-item" from the quick window', () => {
 
   it("while locked only switches the view; once unlocked the Passwords tab is shown", async () => {
     const { main, core, shell } = await screens({ status: lockedStatus(), quick: true });
-    await main.locator("main.wide").getByText("Unlock", { exact: true }).waitFor();
+    await screenShown(main, "Unlock").waitFor();
     expect(await shell.send("main", "open-item", { id: "item-7" })).toBe(1);
     await until(() => shell.windowActions("main").length === 2);
     expect(shell.windowActions("main")).toEqual(["show", "set-focus"]);
-    expect(await main.locator("main.wide").textContent()).toBe("Unlock");
+    expect(await screenShown(main, "Unlock").count()).toBe(1);
+    expect(await sections(main).count()).toBe(0);
 
     core.status = unlockedStatus();
     await open!.lockChanged();

@@ -86,7 +86,7 @@ describe("pictures of the frame", () => {
   ] as const)("in the %s theme at %o", async (theme, viewport) => {
     const size = `${viewport.width}x${viewport.height}`;
     const unlocked = await screens({ theme, viewport, status: unlockedStatus() });
-    await unlocked.main.getByRole("button", { name: "Lock" }).waitFor();
+    await unlocked.main.getByRole("button", { name: "Lock", exact: true }).waitFor();
     await unlocked.main.evaluate(() => document.fonts.ready);
     const icon = await unlocked.main.locator("header img").evaluate((img: HTMLImageElement) => img.complete && img.naturalWidth);
     expect(icon).toBe(32);

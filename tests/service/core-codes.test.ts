@@ -3,10 +3,9 @@
 import { randomUUID } from "node:crypto";
 import { describe, expect, it } from "vitest";
 import { newFolderKeys } from "../../web/crypto";
-import type { Core } from "../../web/core";
 import { totpNow } from "../../web/items";
 import { answerOf, coreAccount, coreRig } from "./core-harness";
-import { loginValue, openAtUnlock, putUnreadable, seededCore, type SeededCore } from "./core-vault-seed";
+import { loginValue, openAtUnlock, putUnreadable, seededCore, type SeededCore, refusal } from "./core-vault-seed";
 import { useStandIn } from "./harness";
 import { vaultData } from "./standin/vault-data";
 import { createFolder, createVault, putItem, shareVaultWith, type KeyedRecord, type SignedIn } from "./vault-scenario";
@@ -18,12 +17,6 @@ const KEY_B = "GEZDGNBVGY3TQOJQ";
 const KEY_C = "MFRGGZDFMZTWQ2LK";
 const link = (secret: string, issuer: string, account: string): string =>
   `otpauth://totp/${encodeURIComponent(issuer)}:${encodeURIComponent(account)}?secret=${secret}&issuer=${encodeURIComponent(issuer)}`;
-
-async function refusal(core: Core, message: Record<string, unknown>): Promise<{ status: number; code: string }> {
-  const answer = await core.handle(message);
-  if (answer.ok) throw new Error(`not refused: ${JSON.stringify(answer.value)}`);
-  return answer.error;
-}
 
 interface AuthList {
   rows: { id: string; name: string; account: string; folderId: string; code: string; valid: boolean; favourite: boolean; period: number; remaining: number }[];
@@ -281,6 +274,23 @@ describe("merging Codes vaults", () => {
     expect(after.rows.filter((row) => row.name === "Home code").map((row) => row.folderId)).toEqual([keeperHome.id]);
     expect(vaultData(scenario.service.state).items.has(original)).toBe(false);
     expect(folderIds(other.id)).toEqual([]);
+  });
+
+  it("keeps one of the keeper's twin lists: the one in use, else the smaller id; a twin with a file folder stays", async () => {
+    const { seeded, keeper, other, keeperHome } = await twoCodesVaults();
+    const twins = await Promise.all([1, 2, 3].map(() => subFolder(seeded.seeder, keeper, keeperHome, "Work")));
+    const [used, ...empty] = twins;
+    await coded(seeded, used!, "Used code", link(KEY_B, "B", "b"));
+    const withFiles = empty[0]!;
+    await subFolder(seeded.seeder, keeper, withFiles, "Scans", "folder");
+    const otherHome = await createFolder(seeded.seeder, other, "Codes");
+    await coded(seeded, otherHome, "Home code", link(KEY_A, "A", "a"));
+    await relock(seeded);
+
+    await answerOf(seeded.core, { type: "authList" });
+    const left = folderIds(keeper.id);
+    expect(left).toEqual(expect.arrayContaining([keeperHome.id, used!.id, withFiles.id]));
+    expect(left).not.toContain(empty[1]!.id);
   });
 
   it("never merges a Codes vault shared with the user", async () => {

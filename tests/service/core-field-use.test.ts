@@ -2,10 +2,10 @@
 // step; and received clips between two core instances signed in as two devices of one account.
 import { randomUUID } from "node:crypto";
 import { describe, expect, it, vi } from "vitest";
-import type { Core, CoreNotice } from "../../web/core";
+import type { CoreNotice } from "../../web/core";
 import { totpNow } from "../../web/items";
 import { answerOf, coreRig, signInByCode } from "./core-harness";
-import { loginValue, seededCore, type SeededCore } from "./core-vault-seed";
+import { loginValue, seededCore, type SeededCore, refusal } from "./core-vault-seed";
 import { useStandIn } from "./harness";
 import { clipRelay } from "./standin/clip-relay";
 import { addTenant } from "./standin/tenants";
@@ -48,12 +48,6 @@ async function seededWithTaps(
     ...more,
   }, beforeSignIn);
   return { ...seeded, taps: t };
-}
-
-async function refusal(core: Core, message: Record<string, unknown>): Promise<{ status: number; code: string }> {
-  const answer = await core.handle(message);
-  if (answer.ok) throw new Error(`not refused: ${JSON.stringify(answer.value)}`);
-  return answer.error;
 }
 
 /** The audit events the stand-in took, as {action, itemId, field}. */

@@ -2,9 +2,8 @@
 // item's detail, the writable lists, new lists, saving, moving and removing items.
 import { randomUUID } from "node:crypto";
 import { describe, expect, it } from "vitest";
-import type { Core } from "../../web/core";
 import { answerOf, coreAccount, coreRig, signInByCode } from "./core-harness";
-import { loginValue, seededCore, type SeededCore } from "./core-vault-seed";
+import { loginValue, seededCore, type SeededCore, refusal } from "./core-vault-seed";
 import { useStandIn } from "./harness";
 import { vaultData } from "./standin/vault-data";
 import { putItem } from "./vault-scenario";
@@ -19,12 +18,6 @@ interface Row {
   username: string;
   uri: string;
   type: string;
-}
-
-async function refusal(core: Core, message: Record<string, unknown>): Promise<{ status: number; code: string }> {
-  const answer = await core.handle(message);
-  if (answer.ok) throw new Error(`not refused: ${JSON.stringify(answer.value)}`);
-  return answer.error;
 }
 
 const titles = (rows: { title: string }[]): string[] => rows.map((row) => row.title);

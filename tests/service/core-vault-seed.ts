@@ -3,6 +3,7 @@
 // access, an item of a newer format and an item no key opens. Seeding goes through a second device
 // of the same account, as another installation would have written it.
 import { randomUUID } from "node:crypto";
+import type { Core } from "../../web/core";
 import { encryptJson, randomKey } from "../../web/crypto";
 import { authenticatedClient, createTokenAuth } from "../../web/service";
 import { createVaultClient, SHARED_UNIT } from "../../web/vault";
@@ -21,6 +22,13 @@ import {
   type KeyedRecord,
   type SignedIn,
 } from "./vault-scenario";
+
+/** The failure a message answers; throws when it succeeds. */
+export async function refusal(core: Core, message: Record<string, unknown>): Promise<{ status: number; code: string }> {
+  const answer = await core.handle(message);
+  if (answer.ok) throw new Error(`not refused: ${JSON.stringify(answer.value)}`);
+  return answer.error;
+}
 
 export interface SeededCore extends CoreRig {
   account: AccountFixture;

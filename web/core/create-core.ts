@@ -37,6 +37,9 @@ function documentsContext(kernel: CoreKernel): DocumentsContext {
     audit: (context, action, itemId, field) => auditUse(kernel, context, action, itemId, field),
     now: options.now,
     valueOf: fieldValue,
+    onSignOut: (step) => {
+      kernel.signOutSteps.push(step);
+    },
   };
 }
 

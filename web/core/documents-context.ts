@@ -17,4 +17,6 @@ export interface DocumentsContext {
   /** The `now` option: milliseconds since 1970. */
   now: () => number;
   valueOf: typeof fieldValue;
+  /** Registers a step to run at every sign-out (decrypted copies are wiped then); its failures are ignored. */
+  onSignOut: (step: () => Promise<void> | void) => void;
 }

@@ -129,7 +129,7 @@ describe("handle", () => {
       },
     });
     expect(contexts).toHaveLength(1);
-    expect(Object.keys(contexts[0] as object).sort()).toEqual(["ApiError", "audit", "clipboard", "ensureOpen", "now", "touch", "valueOf"]);
+    expect(Object.keys(contexts[0] as object).sort()).toEqual(["ApiError", "audit", "clipboard", "ensureOpen", "now", "onSignOut", "touch", "valueOf"]);
     expect(await core.handle({ type: "docApps" })).toEqual({ ok: true, value: { plumewick: false } });
     expect(fetched).toBe(0);
   });

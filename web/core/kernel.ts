@@ -26,6 +26,8 @@ export interface CoreKernel {
   ticking: Promise<"locked" | "open"> | null;
   /** Takes in what other devices sent; set by the handler group that owns received clips. */
   receive: (() => Promise<ReceiveResult[]>) | null;
+  /** Steps run at every sign-out, registered by the documents handlers (they wipe open copies). */
+  signOutSteps: (() => Promise<void> | void)[];
   /** Told after the vault client's view or outbox changed; set by the handler group that moves items. */
   vaultChanged: (() => void) | null;
 }
@@ -48,6 +50,7 @@ export function createKernel(options: CoreOptions): CoreKernel {
     epoch: 0,
     ticking: null,
     receive: null,
+    signOutSteps: [],
     vaultChanged: null,
   };
 }

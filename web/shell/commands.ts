@@ -1,7 +1,9 @@
-// Typed wrappers for the shell's sixteen commands. The table below says what each command takes,
-// keyed exactly as the native dispatcher decodes it; the wrappers and their types are derived from
-// it, and a test holds it equal to config/commands.json, the list the dispatcher is checked against.
+// Typed wrappers for the shell's commands. The table of what each command takes, keyed exactly as
+// the native dispatcher decodes it, is generated at build time from config/commands.json, the one
+// list both halves are built from (tools/generate-commands.mjs); the wrappers and their types are
+// derived from it.
 import { type JsonValue, type Shell, shell as pageShell } from "./bridge";
+import { commandTable as generatedTable } from "./generated/command-table";
 
 /** How an argument travels, as config/commands.json names it. */
 export interface ArgTypes {
@@ -24,25 +26,8 @@ interface RawCommand {
   readonly answer: "json";
 }
 
-/** The sixteen commands in the order of the shared list. */
-export const commandTable = {
-  store_get: { args: { keys: "string[]" }, answer: "json" },
-  store_set: { args: { items: "object" }, answer: "json" },
-  store_remove: { args: { keys: "string[]" }, answer: "json" },
-  clip_copy: { args: { value: "string", clearAfterMs: "u64" }, answer: "json" },
-  keystore_get: { args: {}, answer: "json" },
-  keystore_set: { args: { value: "string" }, answer: "json" },
-  keystore_remove: { args: {}, answer: "json" },
-  type_into_previous: { args: { value: "string" }, answer: "json" },
-  native_setup: { args: { on: "boolean" }, answer: "json" },
-  native_answer: { args: { id: "u64", answer: "any" }, answer: "json" },
-  save_download: { headers: ["x-name"], answer: "json" },
-  open_document: { headers: ["x-name", "x-with"], answer: "json" },
-  read_document: { args: { path: "string" }, answer: "bytes" },
-  stat_document: { args: { path: "string" }, answer: "json" },
-  discard_document: { args: { path: "string" }, answer: "json" },
-  plumewick_available: { args: {}, answer: "json" },
-} as const satisfies Record<string, JsonCommand | RawCommand>;
+/** The commands in the order of the shared list. */
+export const commandTable = generatedTable satisfies Record<string, JsonCommand | RawCommand>;
 
 type Table = typeof commandTable;
 export type CommandName = keyof Table;

@@ -1,6 +1,8 @@
 // The screens of both windows and what they share: the frame, the texts, the icons and widgets.
+export * from "./account";
 export * from "./browse";
 export * from "./frame";
 export * from "./icons";
 export * from "./seam";
+export * from "./settings";
 export * from "./texts";

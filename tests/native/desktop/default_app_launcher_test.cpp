@@ -15,10 +15,10 @@
 namespace {
 
 using namespace corvanith;
-using corvanith::test::read_file;
-using corvanith::test::TempFolder;
-using corvanith::test::write_file;
-using corvanith::test::write_script;
+using corvanith::testing_support::read_file;
+using corvanith::testing_support::TempFolder;
+using corvanith::testing_support::write_file;
+using corvanith::testing_support::write_script;
 namespace fs = std::filesystem;
 
 fs::path xdg_folder(const char* variable) {
@@ -91,11 +91,11 @@ TEST_F(GioLauncher, OpenDocumentWithTheDefaultProgram) {
   documents::CommandRequest request;
   request.body = shell::Bytes{'h', 'e', 'l', 'l', 'o', '\n'};
   request.headers = {{"x-name", "notes%20%26%20plans.txt"}};
-  const auto answer = test::answer_of([&](const documents::BlockingRunner& runner, documents::AnswerSink sink) {
+  const auto answer = testing_support::answer_of([&](const documents::BlockingRunner& runner, documents::AnswerSink sink) {
     documents::open_document(request, context, runner, std::move(sink));
   });
   ASSERT_TRUE(answer.ok()) << answer.error_text();
-  const Json result = *parse_json_strict(test::payload(answer));
+  const Json result = *parse_json_strict(testing_support::payload(answer));
   EXPECT_EQ(result["app"], "default");
   EXPECT_EQ(result["changed"], false);
   EXPECT_EQ(wait_for_log(), "1\n" + result["path"].get<std::string>() + "\n");

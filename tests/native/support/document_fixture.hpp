@@ -1,6 +1,7 @@
 #pragma once
-// Shared pieces of the document-command tests: a private temporary folder, small file helpers,
-// an environment pointed into that folder, and ways to run the pool-based commands to their answer.
+// The ground of the document-command tests: a private folder holding a runtime folder, an
+// environment pointed there and the run's saved documents (DocumentTest), requests, and ways to
+// run the pool-based commands to their answer.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,51 +15,33 @@
 #include <string>
 #include <thread>
 
-#include "documents/command_io.hpp"
-#include "platform/environment.hpp"
+#include <gtest/gtest.h>
 
-namespace corvanith::test {
+#include "documents/command_io.hpp"
+#include "documents/saved_documents.hpp"
+#include "platform/environment.hpp"
+#include "support/temp_folder.hpp"
+
+namespace corvanith::testing_support {
 
 namespace fs = std::filesystem;
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "corvanith-test-XXXXXX").native();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = fs::canonical(pattern);
+// A private folder with a runtime folder (0700) in it that the environment names, and no saved
+// documents yet. The copy folder is only named; each test makes what it needs.
+class DocumentTest : public ::testing::Test {
+ protected:
+  DocumentTest() {
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    env.set("XDG_RUNTIME_DIR", runtime.native());
   }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
 
- private:
-  fs::path path_;
+  TempFolder temp;
+  const fs::path runtime = temp / "runtime";
+  const fs::path copy_folder = runtime / "corvanith-doc-1-100";
+  platform::FixedEnvironment env;
+  documents::SavedDocuments saved;
 };
-
-inline void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-inline std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-inline mode_t mode_of(const fs::path& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return 0;
-  return info.st_mode & 07777;
-}
 
 // An executable shell script.
 inline void write_script(const fs::path& path, const std::string& body) {
@@ -93,4 +76,4 @@ documents::CommandAnswer answer_of(Command&& command) {
   return future.get();
 }
 
-}  // namespace corvanith::test
+}  // namespace corvanith::testing_support

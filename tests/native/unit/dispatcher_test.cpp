@@ -69,7 +69,6 @@ struct Runners {
   std::deque<std::function<void()>> tasks;
   std::atomic<int> spawned{0};
   std::atomic<int> blocking{0};
-  std::atomic<int> main_hops{0};
 
   void run_tasks() {
     for (;;) {
@@ -131,10 +130,6 @@ struct Harness {
     services->blocking = [r = runners](std::function<void()> job) {
       ++r->blocking;
       std::thread(std::move(job)).detach();
-    };
-    services->on_main_thread = [r = runners](std::function<void()> job) {
-      ++r->main_hops;
-      job();
     };
     if (manage_state) {
       services->states->manage(store);
@@ -479,10 +474,11 @@ TEST(Dispatcher, EachCommandRunsWhereItsSpecSays) {
       EXPECT_EQ(h.runners->spawned, spawned + 1) << name;
     }
   }
-  // The credential store (three calls), opening a copy (one) go to the blocking pool; reading and
-  // discarding refuse the path "ok" before reaching it.
-  EXPECT_EQ(h.runners->blocking.load(), 4);
-  EXPECT_EQ(h.runners->main_hops.load(), 1);  // typing steps on the main loop
+  // The credential store (three calls), opening a copy and saving a download go to the blocking
+  // pool; reading, stating and discarding refuse the path "ok" before reaching it. Typing starts
+  // inside the dispatcher: it steps on the main loop and never blocks it.
+  EXPECT_EQ(h.runners->blocking.load(), 5);
+  EXPECT_EQ(h.typed.size(), 1u);
 }
 
 TEST(Dispatcher, TwoKeystoreCallsAtOnceBothComplete) {

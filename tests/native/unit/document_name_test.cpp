@@ -18,7 +18,7 @@ struct DecodeCase {
   const char* decoded;
 };
 
-TEST(UrlDecodeLossy, Table) {
+TEST(UrlDecodeLossy, HexPairsBecomeBytesEverythingElseIsKept) {
   const DecodeCase cases[] = {
       {"", ""},
       {"Tax%20return.pdf", "Tax return.pdf"},
@@ -45,7 +45,7 @@ struct NameCase {
   const char* name;
 };
 
-TEST(DocumentFileName, Table) {
+TEST(DocumentFileName, LastPartTrimmedOfSpaceAndLeadingDotsOrTheDefault) {
   const NameCase cases[] = {
       {std::nullopt, "document"},
       {"", "document"},
@@ -111,7 +111,7 @@ struct FreeNameCase {
   const char* third;
 };
 
-TEST(FreeNameSequence, Table) {
+TEST(FreeNameSequence, NumberGoesBeforeTheLastDot) {
   const FreeNameCase cases[] = {
       {"report.pdf", "report.pdf", "report (2).pdf", "report (3).pdf"},
       {"archive.tar.gz", "archive.tar.gz", "archive.tar (2).gz", "archive.tar (3).gz"},

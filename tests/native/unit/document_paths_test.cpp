@@ -12,11 +12,11 @@ using corvanith::documents::authorize_document_path;
 using corvanith::documents::copy_folder_name;
 using corvanith::documents::runtime_dir;
 using corvanith::platform::FixedEnvironment;
-using corvanith::test::TempFolder;
-using corvanith::test::write_file;
+using corvanith::testing_support::TempFolder;
+using corvanith::testing_support::write_file;
 namespace fs = std::filesystem;
 
-TEST(RuntimeDir, Table) {
+TEST(RuntimeDir, XdgRuntimeDirWhenAFolderElseTmpdirElseSlashTmp) {
   TempFolder temp;
   fs::create_directory(temp / "run");
   fs::create_symlink(temp / "run", temp / "run-link");
@@ -52,7 +52,7 @@ TEST(RuntimeDir, RelativeValueStaysRelative) {
   EXPECT_EQ(runtime_dir(env), fs::path("."));
 }
 
-TEST(CopyFolderName, Table) {
+TEST(CopyFolderName, PrefixProcessIdAndNanosecondsSince1970) {
   struct Case {
     std::uint32_t pid;
     documents::ClockReading now;
@@ -72,10 +72,9 @@ TEST(CopyFolderName, Table) {
   EXPECT_EQ(now_name.substr(now_name.size() - 2), "00");
 }
 
-class AuthorizePath : public ::testing::Test {
+class AuthorizePath : public testing_support::DocumentTest {
  protected:
   void SetUp() override {
-    runtime = temp / "runtime";
     fs::create_directories(runtime / "corvanith-doc-1-100" / "inner");
     write_file(runtime / "corvanith-doc-1-100" / "copy.txt", "copy");
     write_file(runtime / "loose.txt", "loose");
@@ -91,17 +90,11 @@ class AuthorizePath : public ::testing::Test {
     write_file(temp / "Downloads" / "unsaved.txt", "unsaved");
     fs::create_symlink(runtime / "corvanith-doc-1-100", temp / "link-to-copy-folder");
     fs::create_symlink(temp / "Downloads" / "unsaved.txt", runtime / "corvanith-doc-1-100" / "link-out.txt");
-    env.set("XDG_RUNTIME_DIR", runtime.native());
     saved.add(fs::canonical(temp / "Downloads" / "saved.txt"));
   }
-
-  TempFolder temp;
-  fs::path runtime;
-  FixedEnvironment env;
-  documents::SavedDocuments saved;
 };
 
-TEST_F(AuthorizePath, Table) {
+TEST_F(AuthorizePath, OnlySavedFilesAndOurCopyFoldersUnderTheRuntimeFolder) {
   const std::string copy = (fs::canonical(runtime) / "corvanith-doc-1-100" / "copy.txt").native();
   struct Case {
     std::string path;

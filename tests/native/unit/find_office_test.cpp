@@ -9,8 +9,8 @@ using namespace corvanith;
 using corvanith::documents::find_office_exe;
 using corvanith::documents::plumewick_available;
 using corvanith::platform::FixedEnvironment;
-using corvanith::test::TempFolder;
-using corvanith::test::write_file;
+using corvanith::testing_support::TempFolder;
+using corvanith::testing_support::write_file;
 namespace fs = std::filesystem;
 
 class FindOffice : public ::testing::Test {

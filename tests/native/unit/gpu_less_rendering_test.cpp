@@ -6,23 +6,20 @@
 #include <map>
 #include <string>
 
+#include "support/temp_folder.hpp"
+
 namespace corvanith::shell {
 namespace {
 
 class GpuLessRendering : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dri_ = std::filesystem::temp_directory_path() /
-           ("corvanith-dri-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dri_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dri_); }
   void make_node(const std::string& name) {
     std::filesystem::create_directories(dri_);
     std::ofstream(dri_ / name).put('\0');
   }
-  std::filesystem::path dri_;
+  corvanith::testing_support::TempFolder temp_;
+  // Not made until a test makes a node in it.
+  const std::filesystem::path dri_ = temp_ / "dri";
 };
 
 TEST_F(GpuLessRendering, NoDriFolderMeansNoGpu) {

@@ -9,6 +9,7 @@
 
 #include "shell/fetch/fetch_service.hpp"
 #include "support/loopback_server.hpp"
+#include "support/temp_folder.hpp"
 
 namespace corvanith::fetch {
 namespace {
@@ -22,15 +23,6 @@ struct Outcome {
 
 class FetchTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("corvanith-fetch-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
   std::shared_ptr<FetchService> service(TransferOptions options = {}) {
     auto made = make_fetch_service(folder_, std::move(options));
     EXPECT_TRUE(made) << (made ? "" : made.error());
@@ -69,7 +61,8 @@ class FetchTest : public ::testing::Test {
     return bytes;
   }
 
-  std::filesystem::path folder_;
+  corvanith::testing_support::TempFolder temp_;
+  const std::filesystem::path folder_ = temp_.path();
 };
 
 TEST(FetchScope, TableOfAddresses) {

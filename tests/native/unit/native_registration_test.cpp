@@ -10,6 +10,7 @@
 #include "browser_bridge/manifests.hpp"
 #include "browser_bridge/registration.hpp"
 #include "identity.hpp"
+#include "support/temp_folder.hpp"
 
 namespace {
 
@@ -30,12 +31,8 @@ std::string read_file(const fs::path& path) {
 class Registration : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/corvanith-registration-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    home = pattern;
     env = FixedEnvironment({{"HOME", home.string()}, {"CORVANITH_EXTENSION_IDS", "knldjmfmopnpolahpmmgbagdohdnhkik"}});
   }
-  void TearDown() override { fs::remove_all(home); }
 
   corvanith::Result<std::vector<fs::path>> setup(bool on) {
     return native_setup(on, env, [] { return corvanith::Result<std::string>(program); });
@@ -51,7 +48,8 @@ class Registration : public ::testing::Test {
     };
   }
 
-  fs::path home;
+  corvanith::testing_support::TempFolder temp;
+  const fs::path home = temp.path();
   FixedEnvironment env;
 };
 

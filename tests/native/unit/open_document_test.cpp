@@ -14,11 +14,11 @@ namespace {
 using namespace corvanith;
 using corvanith::documents::CommandAnswer;
 using corvanith::platform::FixedEnvironment;
-using corvanith::test::raw_request;
-using corvanith::test::read_file;
-using corvanith::test::TempFolder;
-using corvanith::test::write_file;
-using corvanith::test::write_script;
+using corvanith::testing_support::raw_request;
+using corvanith::testing_support::read_file;
+using corvanith::testing_support::TempFolder;
+using corvanith::testing_support::write_file;
+using corvanith::testing_support::write_script;
 namespace fs = std::filesystem;
 
 class RecordingLauncher final : public platform::DefaultAppLauncher {
@@ -42,15 +42,9 @@ class RecordingLauncher final : public platform::DefaultAppLauncher {
   mutable std::vector<fs::path> opened_;
 };
 
-class OpenDocument : public ::testing::Test {
+class OpenDocument : public testing_support::DocumentTest {
  protected:
-  void SetUp() override {
-    runtime = temp / "runtime";
-    fs::create_directories(runtime);
-    ::chmod(runtime.c_str(), 0700);
-    env.set("XDG_RUNTIME_DIR", runtime.native());
-    env.set("CORVANITH_OFFICE", (temp / "office").native());
-  }
+  void SetUp() override { env.set("CORVANITH_OFFICE", (temp / "office").native()); }
 
   documents::CopyContext context() {
     documents::CopyContext copy{env, launcher};
@@ -60,7 +54,7 @@ class OpenDocument : public ::testing::Test {
   }
 
   CommandAnswer open(const std::string& bytes, std::map<std::string, std::string> headers) {
-    return test::answer_of([&](const documents::BlockingRunner& runner, documents::AnswerSink sink) {
+    return testing_support::answer_of([&](const documents::BlockingRunner& runner, documents::AnswerSink sink) {
       documents::open_document(raw_request(bytes, std::move(headers)), context(), runner, std::move(sink));
     });
   }
@@ -76,14 +70,11 @@ class OpenDocument : public ::testing::Test {
 
   fs::path expected_folder() const { return runtime / "corvanith-doc-4242-1700000000123456700"; }
 
-  TempFolder temp;
-  fs::path runtime;
-  FixedEnvironment env;
   RecordingLauncher launcher;
   documents::ClockReading clock{1'700'000'000, 123'456'789};
 };
 
-Json json_of(const CommandAnswer& answer) { return *parse_json_strict(test::payload(answer)); }
+Json json_of(const CommandAnswer& answer) { return *parse_json_strict(testing_support::payload(answer)); }
 
 TEST_F(OpenDocument, OfficeOutcomes) {
   struct Case {
@@ -113,7 +104,7 @@ TEST_F(OpenDocument, OfficeOutcomes) {
     const std::string folder = (runtime / documents::copy_folder_name(4242, clock)).native();
     if (c.error.empty()) {
       ASSERT_TRUE(answer.ok()) << c.what << ": " << answer.error_text();
-      EXPECT_EQ(test::payload(answer), "{\"dir\":" + to_compact_json(Json(folder)) + ",\"path\":" +
+      EXPECT_EQ(testing_support::payload(answer), "{\"dir\":" + to_compact_json(Json(folder)) + ",\"path\":" +
                                     to_compact_json(Json(folder + "/note.txt")) + ",\"app\":\"plumewick\",\"changed\":" +
                                     (c.changed ? "true" : "false") + "}")
           << c.what;
@@ -153,8 +144,8 @@ TEST_F(OpenDocument, NoDescriptorLeaksIntoTheOfficeProgram) {
 TEST_F(OpenDocument, CopyIsPrivate) {
   install_office("exit 0\n");
   ASSERT_TRUE(open_in_office("secret").ok());
-  EXPECT_EQ(test::mode_of(expected_folder()), 0700u);
-  EXPECT_EQ(test::mode_of(expected_folder() / "note.txt"), 0600u);
+  EXPECT_EQ(testing_support::mode_of(expected_folder()), 0700u);
+  EXPECT_EQ(testing_support::mode_of(expected_folder() / "note.txt"), 0600u);
   EXPECT_EQ(read_file(expected_folder() / "note.txt"), "secret");
 }
 
@@ -167,7 +158,7 @@ TEST_F(OpenDocument, ExistingFolderOfTheSameName) {
   ::chmod((expected_folder() / "note.txt").c_str(), 0644);
   ASSERT_TRUE(open_in_office("new").ok());
   EXPECT_EQ(read_file(expected_folder() / "note.txt"), "new");
-  EXPECT_EQ(test::mode_of(expected_folder() / "note.txt"), 0600u);
+  EXPECT_EQ(testing_support::mode_of(expected_folder() / "note.txt"), 0600u);
 
   // Open to others: refused, and nothing is written into it.
   fs::remove_all(expected_folder());
@@ -203,11 +194,11 @@ TEST_F(OpenDocument, LinkAtTheCopysNameIsNotWrittenThrough) {
   EXPECT_EQ(read_file(temp / "target"), "precious");
 }
 
-TEST_F(OpenDocument, NoOfficeProgramLeavesTheCopy) {
+TEST_F(OpenDocument, NoOfficeProgramWritesNoCopy) {
   env.set("CORVANITH_OFFICE", (temp / "missing").native());
   env.set("LOCALAPPDATA", (temp / "no-local").native());
-  EXPECT_EQ(open_in_office("kept").error_text(), "no_plumewick");
-  EXPECT_EQ(read_file(expected_folder() / "note.txt"), "kept");
+  EXPECT_EQ(open_in_office("secret text").error_text(), "no_plumewick");
+  EXPECT_FALSE(fs::exists(expected_folder()));
 }
 
 TEST_F(OpenDocument, OfficeProgramThatCannotStart) {
@@ -221,7 +212,7 @@ TEST_F(OpenDocument, DefaultProgramGetsTheAbsolutePathOnce) {
   const CommandAnswer answer = open("bytes", {{"x-name", "Tax%20return.pdf"}});
   ASSERT_TRUE(answer.ok()) << answer.error_text();
   const fs::path copy = expected_folder() / "Tax return.pdf";
-  EXPECT_EQ(test::payload(answer), "{\"dir\":" + to_compact_json(Json(expected_folder().native())) +
+  EXPECT_EQ(testing_support::payload(answer), "{\"dir\":" + to_compact_json(Json(expected_folder().native())) +
                                 ",\"path\":" + to_compact_json(Json(copy.native())) + ",\"app\":\"default\",\"changed\":false}");
   EXPECT_EQ(launcher.opened(), std::vector<fs::path>{copy});
   EXPECT_EQ(read_file(copy), "bytes");
@@ -246,7 +237,7 @@ TEST_F(OpenDocument, CopyNamesAreCheckedAfterDecodingAndCutToFit) {
   }
 }
 
-TEST_F(OpenDocument, ProgramChoiceTable) {
+TEST_F(OpenDocument, OnlyPlumewickChoosesTheOfficeProgram) {
   install_office("exit 0\n");
   struct Case {
     std::optional<std::string> with;
@@ -272,7 +263,7 @@ TEST_F(OpenDocument, Failures) {
   documents::CommandRequest json_call;
   json_call.args = Json::object();
   json_call.headers = {{"x-name", "a.txt"}, {"x-with", "plumewick"}};
-  const CommandAnswer refused = test::answer_of([&](const documents::BlockingRunner& runner, documents::AnswerSink sink) {
+  const CommandAnswer refused = testing_support::answer_of([&](const documents::BlockingRunner& runner, documents::AnswerSink sink) {
     documents::open_document(json_call, context(), runner, std::move(sink));
   });
   EXPECT_EQ(refused.error_text(), "bad_request");
@@ -294,7 +285,7 @@ TEST_F(OpenDocument, EmptyDocumentAndMissingRuntimeParents) {
   const CommandAnswer answer = open_in_office("");
   ASSERT_TRUE(answer.ok()) << answer.error_text();
   EXPECT_FALSE(json_of(answer)["changed"].get<bool>());
-  EXPECT_EQ(test::mode_of(temp / "made" / "tmp"), 0700u);
+  EXPECT_EQ(testing_support::mode_of(temp / "made" / "tmp"), 0700u);
   EXPECT_EQ(read_file(temp / "made" / "tmp" / documents::copy_folder_name(4242, clock) / "note.txt"), "");
 }
 

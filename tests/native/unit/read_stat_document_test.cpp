@@ -13,34 +13,31 @@ namespace {
 using namespace corvanith;
 using corvanith::documents::CommandAnswer;
 using corvanith::platform::FixedEnvironment;
-using corvanith::test::TempFolder;
-using corvanith::test::write_file;
+using corvanith::testing_support::TempFolder;
+using corvanith::testing_support::write_file;
 namespace fs = std::filesystem;
 
-class ReadAndStat : public ::testing::Test {
+class ReadAndStat : public testing_support::DocumentTest {
  protected:
   void SetUp() override {
-    runtime = temp / "runtime";
-    folder = runtime / "corvanith-doc-1-100";
     fs::create_directories(folder / "inner");
-    env.set("XDG_RUNTIME_DIR", runtime.native());
     fs::create_directories(temp / "Downloads");
   }
 
   CommandAnswer read(const std::string& path) {
-    return test::answer_of([&](const documents::BlockingRunner& runner, documents::AnswerSink sink) {
+    return testing_support::answer_of([&](const documents::BlockingRunner& runner, documents::AnswerSink sink) {
       documents::read_document(path, saved, env, runner, std::move(sink));
     });
   }
   CommandAnswer read(const fs::path& path) { return read(path.native()); }
-  CommandAnswer stat(const std::string& path) { return documents::stat_document(path, saved, env); }
+  CommandAnswer stat(const std::string& path) {
+    return testing_support::answer_of([&](const documents::BlockingRunner& runner, documents::AnswerSink sink) {
+      documents::stat_document(path, saved, env, runner, std::move(sink));
+    });
+  }
   CommandAnswer stat(const fs::path& path) { return stat(path.native()); }
 
-  TempFolder temp;
-  fs::path runtime;
-  fs::path folder;
-  FixedEnvironment env;
-  documents::SavedDocuments saved;
+  const fs::path folder = copy_folder;
 };
 
 TEST_F(ReadAndStat, ReadsBytesUnchanged) {
@@ -54,13 +51,13 @@ TEST_F(ReadAndStat, ReadsBytesUnchanged) {
     write_file(folder / c.name, c.bytes);
     const CommandAnswer answer = read(folder / c.name);
     EXPECT_TRUE(answer.is_bytes()) << c.name;
-    EXPECT_EQ(test::payload(answer), c.bytes) << c.name;
+    EXPECT_EQ(testing_support::payload(answer), c.bytes) << c.name;
   }
   // A saved download reads the same way; one this run did not save does not.
   write_file(temp / "Downloads" / "saved.pdf", "saved");
   write_file(temp / "Downloads" / "other.pdf", "other");
   saved.add(fs::canonical(temp / "Downloads" / "saved.pdf"));
-  EXPECT_EQ(test::payload(read(temp / "Downloads" / "saved.pdf")), "saved");
+  EXPECT_EQ(testing_support::payload(read(temp / "Downloads" / "saved.pdf")), "saved");
   EXPECT_EQ(read(temp / "Downloads" / "other.pdf").error_text(), "not_allowed");
 }
 
@@ -84,15 +81,15 @@ TEST_F(ReadAndStat, UnusablePathTextsAreRefused) {
                                (folder / "missing.txt").native()};
   for (const std::string& text : texts) {
     const CommandAnswer read_answer = read(text);
-    EXPECT_TRUE(read_answer.is_error()) << text << " read as " << test::payload(read_answer);
+    EXPECT_TRUE(read_answer.is_error()) << text << " read as " << testing_support::payload(read_answer);
     EXPECT_FALSE(read_answer.error_text().empty());
     const CommandAnswer stat_answer = stat(text);
-    EXPECT_TRUE(stat_answer.is_error()) << text << " stated as " << test::payload(stat_answer);
+    EXPECT_TRUE(stat_answer.is_error()) << text << " stated as " << testing_support::payload(stat_answer);
     EXPECT_FALSE(stat_answer.error_text().empty());
   }
 }
 
-TEST(DocumentStatJson, Table) {
+TEST(DocumentStatJson, SizeAndWholeMillisecondsNoneBefore1970) {
   struct Case {
     std::uint64_t size;
     std::int64_t seconds;
@@ -117,14 +114,14 @@ TEST_F(ReadAndStat, StatReportsSizeAndTime) {
                       std::chrono::file_clock::from_sys(std::chrono::sys_time<milliseconds>(milliseconds(1500))));
   const CommandAnswer answer = stat(folder / "doc.txt");
   EXPECT_TRUE(answer.is_value());
-  EXPECT_EQ(test::payload(answer), "[1234,1500]");
-  EXPECT_EQ(test::payload(stat(folder / "doc.txt")), test::payload(answer));  // nothing changed, same answer
+  EXPECT_EQ(testing_support::payload(answer), "[1234,1500]");
+  EXPECT_EQ(testing_support::payload(stat(folder / "doc.txt")), testing_support::payload(answer));  // nothing changed, same answer
   fs::last_write_time(folder / "doc.txt",
                       std::chrono::file_clock::from_sys(std::chrono::sys_time<milliseconds>(milliseconds(-5000))));
-  EXPECT_EQ(test::payload(stat(folder / "doc.txt")), "[1234,0]");  // before 1970
+  EXPECT_EQ(testing_support::payload(stat(folder / "doc.txt")), "[1234,0]");  // before 1970
 
   write_file(folder / "empty.txt", "");
-  EXPECT_EQ(test::payload(stat(folder / "empty.txt")).substr(0, 3), "[0,");
+  EXPECT_EQ(testing_support::payload(stat(folder / "empty.txt")).substr(0, 3), "[0,");
   EXPECT_EQ(stat(runtime / "nothing").error_text(), "No such file or directory (os error 2)");
   write_file(temp / "Downloads" / "x", "");
   EXPECT_EQ(stat(temp / "Downloads" / "x").error_text(), "not_allowed");

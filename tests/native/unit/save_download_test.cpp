@@ -8,15 +8,22 @@ namespace {
 
 using namespace corvanith;
 using corvanith::documents::CommandAnswer;
-using corvanith::documents::save_download;
 using corvanith::platform::FixedEnvironment;
-using corvanith::test::raw_request;
-using corvanith::test::read_file;
-using corvanith::test::TempFolder;
-using corvanith::test::write_file;
+using corvanith::testing_support::raw_request;
+using corvanith::testing_support::read_file;
+using corvanith::testing_support::TempFolder;
+using corvanith::testing_support::write_file;
 namespace fs = std::filesystem;
 
-class SaveDownload : public ::testing::Test {
+// The command to its answer; the file is written on a pool thread of the test's own.
+CommandAnswer save_now(const documents::CommandRequest& request, documents::SavedDocuments& saved,
+                       const platform::Environment& env) {
+  return testing_support::answer_of([&](const documents::BlockingRunner& runner, documents::AnswerSink sink) {
+    documents::save_download(request, saved, env, runner, std::move(sink));
+  });
+}
+
+class SaveDownload : public testing_support::DocumentTest {
  protected:
   void SetUp() override {
     home = temp / "home";
@@ -29,16 +36,13 @@ class SaveDownload : public ::testing::Test {
   std::string save(const std::string& bytes, std::optional<std::string> name) {
     std::map<std::string, std::string> headers;
     if (name) headers["X-Name"] = *name;
-    const CommandAnswer answer = save_download(raw_request(bytes, headers), saved, env);
+    const CommandAnswer answer = save_now(raw_request(bytes, headers), saved, env);
     if (!answer.ok()) return "error: " + answer.error_text();
     EXPECT_TRUE(answer.is_value());
-    return parse_json_strict(test::payload(answer))->get<std::string>();
+    return parse_json_strict(testing_support::payload(answer))->get<std::string>();
   }
 
-  TempFolder temp;
   fs::path home;
-  FixedEnvironment env;
-  documents::SavedDocuments saved;
 };
 
 TEST_F(SaveDownload, NamesLandInDownloadsAsOnePlainName) {
@@ -127,35 +131,35 @@ TEST_F(SaveDownload, EmptyBodyMakesEmptyFileWithDefaultPermissions) {
   while (std::getline(status, line)) {
     if (line.rfind("Umask:", 0) == 0) mask = static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
   }
-  EXPECT_EQ(test::mode_of(answered), 0666 & ~mask);
+  EXPECT_EQ(testing_support::mode_of(answered), 0666 & ~mask);
 }
 
 TEST_F(SaveDownload, Failures) {
   documents::CommandRequest json_call;
   json_call.args = Json::object();
   json_call.headers["x-name"] = "a.txt";
-  EXPECT_EQ(save_download(json_call, saved, env).error_text(), "bad_request");
+  EXPECT_EQ(save_now(json_call, saved, env).error_text(), "bad_request");
   EXPECT_FALSE(fs::exists(downloads()));
 
   FixedEnvironment no_home;
-  EXPECT_EQ(save_download(raw_request("x"), saved, no_home).error_text(), "no_home");
+  EXPECT_EQ(save_now(raw_request("x"), saved, no_home).error_text(), "no_home");
 
   // An empty or relative HOME names no folder: it must not send the file into the working folder.
   for (const char* unusable : {"", "relative/home"}) {
     FixedEnvironment odd_home;
     odd_home.set("HOME", unusable);
-    EXPECT_EQ(save_download(raw_request("x"), saved, odd_home).error_text(), "no_home") << unusable;
+    EXPECT_EQ(save_now(raw_request("x"), saved, odd_home).error_text(), "no_home") << unusable;
     FixedEnvironment odd_home_with_profile;
     odd_home_with_profile.set("HOME", unusable);
     odd_home_with_profile.set("USERPROFILE", home.native());
-    const auto answered = parse_json_strict(test::payload(save_download(raw_request("y"), saved, odd_home_with_profile)));
+    const auto answered = parse_json_strict(testing_support::payload(save_now(raw_request("y"), saved, odd_home_with_profile)));
     ASSERT_TRUE(answered) << unusable;
     EXPECT_EQ(fs::path(answered->get<std::string>()).parent_path(), downloads()) << unusable;
   }
 
   FixedEnvironment profile_only;
   profile_only.set("USERPROFILE", home.native());
-  const auto from_profile = parse_json_strict(test::payload(save_download(raw_request("x"), saved, profile_only)));
+  const auto from_profile = parse_json_strict(testing_support::payload(save_now(raw_request("x"), saved, profile_only)));
   ASSERT_TRUE(from_profile);
   EXPECT_EQ(fs::path(from_profile->get<std::string>()).parent_path(), downloads());
 
@@ -168,7 +172,7 @@ TEST_F(SaveDownload, Failures) {
   write_file(temp / "file-home", "");
   FixedEnvironment bad_home;
   bad_home.set("HOME", (temp / "file-home").native());
-  EXPECT_EQ(save_download(raw_request("x"), saved, bad_home).error_text(), "Not a directory (os error 20)");
+  EXPECT_EQ(save_now(raw_request("x"), saved, bad_home).error_text(), "Not a directory (os error 20)");
 }
 
 }  // namespace

@@ -8,21 +8,13 @@
 #include <vector>
 
 #include "app/setup_app.hpp"
+#include "support/temp_folder.hpp"
 
 namespace corvanith {
 namespace {
 
 class SetupAppTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("corvanith-setup-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
   void write_state(const std::string& text) { std::ofstream(folder_ / "state.json", std::ios::binary) << text; }
 
   // Steps that record their calls; each optional step fails when told to.
@@ -58,7 +50,8 @@ class SetupAppTest : public ::testing::Test {
     return s;
   }
 
-  std::filesystem::path folder_;
+  corvanith::testing_support::TempFolder temp_;
+  const std::filesystem::path folder_ = temp_.path();
   std::vector<std::string> calls;
   std::string stderr_text;
   std::shared_ptr<native::Waiting> server_waiting;

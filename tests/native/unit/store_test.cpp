@@ -77,7 +77,7 @@ TEST_P(StoreReads, AnswersWhatTheFileHoldsAndRewritesOnlyGivenMembersAfterABadFi
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, StoreReads,
+    FileContents, StoreReads,
     ::testing::Values(ContentCase{"missing", "<missing>", "{}"}, ContentCase{"empty", "", "{}"},
                       ContentCase{"whitespace_only", " \n", "{}"},
                       ContentCase{"byte_order_mark", "\xEF\xBB\xBF{\"a\":1}", "{}"},

@@ -131,7 +131,7 @@ std::string flip_last_char(std::string text) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, DeadTokens,
+    UnreadableTokensAreDropped, DeadTokens,
     ::testing::Values(
         DeadCase{"other_users_key",
                  [](const std::string& sealed, FakeSecretService& k) {

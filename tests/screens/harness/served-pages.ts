@@ -33,6 +33,7 @@ export interface ServedPages {
 /** Pages of single widgets, each served as "<name>.html" with the main page's style sheets. */
 const fixtures: Record<string, string> = {
   widgets: join(import.meta.dirname, "..", "pages", "widgets.tsx"),
+  "vault-locks": join(import.meta.dirname, "..", "pages", "vault-locks.tsx"),
 };
 
 async function buildFixtures(outDir: string): Promise<void> {

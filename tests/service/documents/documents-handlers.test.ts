@@ -2,34 +2,13 @@
 // versions kept to the folder's keep, restore, remove, keep changes, rename, removal order, and the
 // sync after a version conflict.
 import { describe, expect, it } from "vitest";
-import type { DocumentListing, DocumentMessage } from "../../../web/documents";
-import { ApiError } from "../../../web/service";
+import type { DocumentListing } from "../../../web/documents";
 import { useStandIn } from "../harness";
 import { fileStore } from "../standin/file-store";
 import { anotherDevice, shareFolderWith, signedIn } from "../vault-scenario";
-import { clientFor, documentsUser, handlersFor, pickedFile, type Harness } from "./scenario";
+import { caller, clientFor, documentsUser, handlersFor, pickedFile, refusal } from "./scenario";
 
 const scenario = useStandIn();
-
-async function refusal(promise: Promise<unknown>): Promise<{ status: number; code: string }> {
-  try {
-    await promise;
-  } catch (error) {
-    if (error instanceof ApiError) return { status: error.status, code: error.code };
-    throw error;
-  }
-  throw new Error("not refused");
-}
-
-type Call = (type: string, args?: Record<string, unknown>) => Promise<unknown>;
-
-function caller(harness: Harness): Call {
-  return (type, args = {}) => {
-    const handler = (harness.handlers as unknown as Record<string, (m: DocumentMessage) => Promise<unknown>>)[type];
-    if (!handler) throw new Error(`no handler ${type}`);
-    return handler({ type, ...args });
-  };
-}
 
 async function setUp(keep?: number) {
   const kim = await documentsUser(scenario.service, "kim@example.org", keep);

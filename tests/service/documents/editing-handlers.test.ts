@@ -2,18 +2,13 @@
 // default program, the office program changed, unchanged, missing and failing, putting an edit
 // back, and the copies the run keeps track of across views, locks, sign-out and quit.
 import { describe, expect, it } from "vitest";
-import type { DocumentListing, DocumentMessage, OpenAnswer } from "../../../web/documents";
+import type { DocumentListing, OpenAnswer } from "../../../web/documents";
 import { ApiError } from "../../../web/service";
 import { useStandIn } from "../harness";
 import { shareFolderWith, signedIn } from "../vault-scenario";
-import { clientFor, documentsUser, handlersFor, pickedFile, type Harness } from "./scenario";
+import { caller, clientFor, documentsUser, handlersFor, pickedFile } from "./scenario";
 
 const scenario = useStandIn();
-
-function caller(harness: Harness) {
-  return (type: string, args: Record<string, unknown> = {}): Promise<unknown> =>
-    (harness.handlers as unknown as Record<string, (m: DocumentMessage) => Promise<unknown>>)[type]!({ type, ...args });
-}
 
 async function failure(promise: Promise<unknown>): Promise<unknown> {
   try {

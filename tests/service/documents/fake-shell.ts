@@ -1,5 +1,7 @@
 // The shell's document commands kept in memory: downloads in a Downloads folder, copies in their
 // own "corvanith-doc-" folders, and an office program whose behaviour each test chooses.
+import type { DocumentShell } from "../../../web/documents";
+
 export type OfficeBehaviour = "missing" | "fails" | "unchanged" | ((bytes: Uint8Array) => Uint8Array);
 
 interface ShellFile {
@@ -82,4 +84,16 @@ export class FakeShell {
     const file = this.files.get(path);
     return file && new TextDecoder().decode(file.bytes);
   }
+}
+
+/** The six shell operations of the services record, bound to a fake shell. */
+export function shellOperations(shell: FakeShell): DocumentShell {
+  return {
+    save: (...args) => shell.save(...args),
+    open: (...args) => shell.open(...args),
+    read: (path) => shell.read(path),
+    discard: (path) => shell.discard(path),
+    stat: (path) => shell.stat(path),
+    plumewick: () => shell.plumewick(),
+  };
 }

@@ -3,23 +3,13 @@
 import { randomUUID } from "node:crypto";
 import { describe, expect, it } from "vitest";
 import { CHUNK_SIZE, encryptedFileSize, newFileKey, toBase64Url } from "../../../web/crypto";
-import { ApiError, type HttpClient } from "../../../web/service";
+import type { HttpClient } from "../../../web/service";
 import { useStandIn } from "../harness";
 import { fileStore } from "../standin/file-store";
 import { shareFolderWith, signedIn } from "../vault-scenario";
-import { documentsUser } from "./scenario";
+import { documentsUser, refusal } from "./scenario";
 
 const scenario = useStandIn();
-
-async function refusal(promise: Promise<unknown>): Promise<{ status: number; code: string }> {
-  try {
-    await promise;
-  } catch (error) {
-    if (error instanceof ApiError) return { status: error.status, code: error.code };
-    throw error;
-  }
-  throw new Error("not refused");
-}
 
 // Declares a file of `plainSize` bytes in the folder, as a client would.
 async function declare(http: HttpClient, folderId: string, folderKey: Uint8Array, plainSize: number, chunkCount?: number): Promise<string> {

@@ -2,29 +2,13 @@
 // saving records through the outbox, copying fields, attached files and new folders.
 import { randomUUID } from "node:crypto";
 import { describe, expect, it } from "vitest";
-import type { DocumentMessage, RecordDetail, VaultTree } from "../../../web/documents";
+import type { RecordDetail, VaultTree } from "../../../web/documents";
 import { attachFile, writeItem } from "../../../web/documents";
-import { ApiError } from "../../../web/service";
 import { useStandIn } from "../harness";
 import { createVault, putItem, shareFolderWith, signedIn } from "../vault-scenario";
-import { clientFor, createList, documentsUser, handlersFor, refOf, type Harness } from "./scenario";
+import { caller, clientFor, createList, documentsUser, handlersFor, refOf, refusal } from "./scenario";
 
 const scenario = useStandIn();
-
-async function refusal(promise: Promise<unknown>): Promise<{ status: number; code: string }> {
-  try {
-    await promise;
-  } catch (error) {
-    if (error instanceof ApiError) return { status: error.status, code: error.code };
-    throw error;
-  }
-  throw new Error("not refused");
-}
-
-function caller(harness: Harness) {
-  return (type: string, args: Record<string, unknown> = {}): Promise<unknown> =>
-    (harness.handlers as unknown as Record<string, (m: DocumentMessage) => Promise<unknown>>)[type]!({ type, ...args });
-}
 
 describe("vaultTree", () => {
   it("lists Codes but not Passwords, puts Shared with me last, and orders digit runs by number", async () => {

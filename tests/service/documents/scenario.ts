@@ -7,6 +7,7 @@ import {
   OpenCopies,
   type DocumentHandlerServices,
   type DocumentHandlerTable,
+  type DocumentMessage,
   type DocumentSession,
   type FolderRef,
 } from "../../../web/documents";
@@ -16,7 +17,7 @@ import { createVaultClient, type VaultClient } from "../../../web/vault";
 import { createMemoryRecordStore } from "../../support/memory-record-store";
 import type { StandIn } from "../standin/server";
 import { createVault, signedIn, type KeyedRecord, type SignedIn } from "../vault-scenario";
-import { FakeShell } from "./fake-shell";
+import { FakeShell, shellOperations } from "./fake-shell";
 
 export interface DocumentsUser {
   user: SignedIn;
@@ -118,12 +119,7 @@ export function handlersFor(session: DocumentSession | null, now: () => number =
     },
     now,
     valueOf: fieldValue,
-    save: (...args) => shell.save(...args),
-    open: (...args) => shell.open(...args),
-    read: (path) => shell.read(path),
-    discard: (path) => shell.discard(path),
-    stat: (path) => shell.stat(path),
-    plumewick: () => shell.plumewick(),
+    ...shellOperations(shell),
     onSignOut: (listener) => signOutListeners.push(listener),
   };
   return {
@@ -151,4 +147,26 @@ export function handlersFor(session: DocumentSession | null, now: () => number =
 export function pickedFile(name: string, bytes: Uint8Array | string, type = ""): File {
   const data = typeof bytes === "string" ? new TextEncoder().encode(bytes) : bytes;
   return new File([data as Uint8Array<ArrayBuffer>], name, { type });
+}
+
+/** The status and code of the ApiError a call is refused with. */
+export async function refusal(promise: Promise<unknown>): Promise<{ status: number; code: string }> {
+  try {
+    await promise;
+  } catch (error) {
+    if (error instanceof ApiError) return { status: error.status, code: error.code };
+    throw error;
+  }
+  throw new Error("not refused");
+}
+
+export type HandlerCall = (type: string, args?: Record<string, unknown>) => Promise<unknown>;
+
+/** Sends one message of a type with its arguments straight to the harness's handler table. */
+export function caller(harness: Pick<Harness, "handlers">): HandlerCall {
+  return (type, args = {}) => {
+    const handler = (harness.handlers as unknown as Record<string, ((message: DocumentMessage) => Promise<unknown>) | undefined>)[type];
+    if (!handler) throw new Error(`no handler ${type}`);
+    return handler({ type, ...args });
+  };
 }

@@ -57,6 +57,13 @@ export const versioned =
     return value;
   };
 
+export const wholeNumber =
+  (min: number): Check<number> =>
+  (value, name) => {
+    if (typeof value !== "number" || !Number.isSafeInteger(value) || value < min) bad(name, `not a whole number of at least ${min}`);
+    return value;
+  };
+
 export const optional =
   <T>(check: Check<T>): Check<T | undefined> =>
   (value, name) =>

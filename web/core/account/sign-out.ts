@@ -15,6 +15,7 @@ import { forgetPin } from "./forget-pin";
  */
 export async function signOutLocally(kernel: CoreKernel, reason?: SignedOutReason): Promise<void> {
   dropContext(kernel);
+  for (const step of kernel.signOutSteps) await Promise.resolve().then(step).catch(() => undefined);
   const account = (await kernel.local.get([LOCAL.account]))[LOCAL.account];
   const userId = isObject(account) && typeof account.userId === "string" ? account.userId : undefined;
   if (reason === "expired" && userId !== undefined) {

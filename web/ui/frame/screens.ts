@@ -3,11 +3,8 @@
 import type { FunctionComponent } from "preact";
 import { PendingScreen } from "./PendingScreen";
 import type {
-  AccountScreenProps,
   CodesTabProps,
   PasswordsTabProps,
-  SettingsViewProps,
-  UnlockScreenProps,
   VaultTabProps,
 } from "./screen-props";
 
@@ -17,10 +14,10 @@ function pending<P>(name: string): FunctionComponent<P> {
   return Screen;
 }
 
-export const SignInScreen = pending<AccountScreenProps>("Sign in");
-export const TwoStepScreen = pending<AccountScreenProps>("Second step");
-export const UnlockScreen = pending<UnlockScreenProps>("Unlock");
+export { SignInScreen } from "../account/SignInScreen";
+export { TwoStepScreen } from "../account/TwoStepScreen";
+export { UnlockScreen } from "../account/UnlockScreen";
 export const PasswordsTab = pending<PasswordsTabProps>("Passwords");
 export const VaultTab = pending<VaultTabProps>("Vault");
 export const CodesTab = pending<CodesTabProps>("Codes");
-export const SettingsView = pending<SettingsViewProps>("Settings");
+export { SettingsView } from "../settings/SettingsView";

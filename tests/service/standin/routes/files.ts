@@ -1,6 +1,6 @@
 // Encrypted files with the bearer token: declare a file in a folder, put its chunks, commit, read
 // the record and the chunks back, delete. Writers of the folder upload and delete; readers read.
-import { b64u, emptyBody, parseBody, uuid, versioned, type Check } from "../body";
+import { b64u, emptyBody, parseBody, uuid, versioned, wholeNumber, type Check } from "../body";
 import { fail } from "../errors";
 import { FILE_CHUNK_OVERHEAD, MAX_STORED_CHUNK, fileStore, sizeFitsChunks } from "../file-store";
 import { done, ok, type Caller, type RouteModule } from "../route";
@@ -13,15 +13,6 @@ const headerText: Check<string> = (value, name) => {
   b64u(HEADER_BYTES)(value, name);
   return value as string;
 };
-
-const wholeNumber =
-  (min: number): Check<number> =>
-  (value, name) => {
-    if (typeof value !== "number" || !Number.isSafeInteger(value) || value < min) {
-      fail(400, "bad_request", { field: name, why: `not a whole number of at least ${min}` });
-    }
-    return value;
-  };
 
 // A chunk number in the path: decimal digits without a sign or leading zeros.
 function chunkIndex(text: string | undefined, chunkCount: number): number {

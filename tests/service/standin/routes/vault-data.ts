@@ -1,20 +1,11 @@
 // Delta sync, vaults, folders, items with versions and sealed preferences, all with the bearer token.
-import { optional, parseBody, uuid, versioned, type Check } from "../body";
+import { optional, parseBody, uuid, versioned, wholeNumber, type Check } from "../body";
 import { fail } from "../errors";
 import { done, ok, type RouteModule } from "../route";
 import { vaultData } from "../vault-data";
 
 const MAX_ITEM_BODY = 1024 * 1024;
 const MAX_PREFS_BODY = 256 * 1024;
-
-const wholeNumber =
-  (min: number): Check<number> =>
-  (value, name) => {
-    if (typeof value !== "number" || !Number.isSafeInteger(value) || value < min) {
-      fail(400, "bad_request", { field: name, why: `not a whole number of at least ${min}` });
-    }
-    return value;
-  };
 
 const exactly =
   (wanted: string): Check<string> =>
