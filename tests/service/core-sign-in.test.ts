@@ -22,7 +22,7 @@ describe("sign-in with the one-time code", () => {
     expect(service.state.devices.get(device.deviceId)).toMatchObject({ userId: kim.id, platform: "desktop", revokedAt: null });
     expect(local.data.get("tokens")).toEqual({ accessToken: expect.any(String), refreshToken: expect.any(String) });
     expect(session.data.has("pending")).toBe(false);
-    expect(session.data.get("unlocked")).toEqual({ vmk: Buffer.from(kim.vmk).toString("base64url") });
+    expect(session.data.get("unlocked")).toEqual({ vmk: Buffer.from(kim.vmk).toString("base64url"), by: "password" });
     // The vault master key lives only in the session store: not in the lasting store, not in the cache.
     const vmk = Buffer.from(kim.vmk).toString("base64url");
     expect(JSON.stringify([...local.data])).not.toContain(vmk);

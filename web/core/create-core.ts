@@ -4,6 +4,7 @@
 import { fieldValue } from "../items";
 import { ApiError } from "../service";
 import { failureOf } from "./answer";
+import { unlockForExtension, type ExtensionUnlockAnswer } from "./extension/unlock-for-extension";
 import { auditUse } from "./audit";
 import type { DocumentsContext } from "./documents-context";
 import { CORE_HANDLER_GROUPS, CORE_SETUP, type CoreMethods } from "./handler-groups";
@@ -19,6 +20,7 @@ export interface CoreBase {
   handle(message: unknown): Promise<CoreAnswer>;
   tick(): Promise<TickAnswer>;
   receive(): Promise<ReceiveResult[]>;
+  unlockForExtension(request: unknown): Promise<ExtensionUnlockAnswer>;
 }
 
 /** The core object: `handle`, `tick`, `receive` and one method per message type of the table. */
@@ -81,5 +83,6 @@ export function createCore(options: CoreOptions): Core {
   core.handle = handle;
   core.tick = () => tick(kernel);
   core.receive = async () => (kernel.receive ? kernel.receive() : []);
+  core.unlockForExtension = (request: unknown) => unlockForExtension(kernel, request);
   return core as Core;
 }

@@ -3,9 +3,12 @@
 import type { CoreHandler } from "./handler-group";
 import type { CoreKernel } from "./kernel";
 import { accountHandlers } from "./handlers/account";
+import { extensionHandlers } from "./handlers/extension";
 import { phoneSignInHandlers } from "./handlers/phone-sign-in";
 import { phoneUnlockHandlers } from "./handlers/phone-unlock";
+import { pinHandlers } from "./handlers/pin";
 import { signInHandlers } from "./handlers/sign-in";
+import { unitHandlers } from "./handlers/units";
 import { unlockHandlers } from "./handlers/unlock";
 import { passwordsReadHandlers } from "./handlers/passwords-read";
 import { passwordsWriteHandlers } from "./handlers/passwords-write";
@@ -21,11 +24,14 @@ export const CORE_HANDLER_GROUPS = [
   phoneSignInHandlers,
   unlockHandlers,
   phoneUnlockHandlers,
+  pinHandlers,
+  unitHandlers,
   passwordsReadHandlers,
   passwordsWriteHandlers,
   fieldUseHandlers,
   generateHandlers,
   codesHandlers,
+  extensionHandlers,
 ] as const;
 
 type UnionToIntersection<U> = (U extends unknown ? (whole: U) => void : never) extends (whole: infer I) => void ? I : never;

@@ -24,6 +24,13 @@ export interface CoreNotice {
   message: string;
 }
 
+/** What the user is asked before an extension key first receives the vault master key. */
+export interface ExtensionKeyQuestion {
+  fingerprint: string;
+  server: string;
+  email: string;
+}
+
 export interface CoreOptions {
   local: KeyValueStore;
   session: KeyValueStore;
@@ -39,6 +46,8 @@ export interface CoreOptions {
   keystore?: Keystore;
   typeOut?: (value: string) => Promise<unknown>;
   nativeHost?: (on: boolean) => Promise<unknown>;
+  /** Answers whether the user approves an extension key; without it no key is ever approved. */
+  approveExtensionKey?: (question: ExtensionKeyQuestion) => Promise<boolean> | boolean;
   /** Called once at creation; answers the documents handlers to add to the table. */
   documents?: (context: DocumentsContext) => DocumentHandlers;
 }

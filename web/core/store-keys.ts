@@ -12,6 +12,11 @@ export const LOCAL = {
   phoneUnlock: "phoneUnlock",
   // The user id whose record cache and outbox were kept at an automatic sign-out for "expired".
   keptCacheUser: "keptCacheUser",
+  // The browser-extension keys the user approved, for the signed-in account.
+  extensionKeys: "extensionKeys",
+  // This device's record of each account's organisation pin; kept at sign-out, so a new sign-in is
+  // not a first use.
+  tenantPins: "tenantPins",
 } as const;
 
 export const SESSION = {

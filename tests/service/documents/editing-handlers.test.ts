@@ -6,18 +6,9 @@ import type { DocumentListing, OpenAnswer } from "../../../web/documents";
 import { ApiError } from "../../../web/service";
 import { useStandIn } from "../harness";
 import { shareFolderWith, signedIn } from "../vault-scenario";
-import { caller, clientFor, documentsUser, handlersFor, pickedFile } from "./scenario";
+import { caller, clientFor, documentsUser, failure, handlersFor, pickedFile } from "./scenario";
 
 const scenario = useStandIn();
-
-async function failure(promise: Promise<unknown>): Promise<unknown> {
-  try {
-    await promise;
-  } catch (error) {
-    return error;
-  }
-  throw new Error("did not fail");
-}
 
 const upper = (bytes: Uint8Array): Uint8Array => new TextEncoder().encode(new TextDecoder().decode(bytes).toUpperCase());
 

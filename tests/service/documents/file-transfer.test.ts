@@ -7,7 +7,7 @@ import { attachFile, downloadFile, uploadFile, writeItem, type PickedFile } from
 import { ApiError, type HttpClient } from "../../../web/service";
 import { useStandIn } from "../harness";
 import { fileStore } from "../standin/file-store";
-import { documentsUser, refOf, type DocumentsUser } from "./scenario";
+import { documentsUser, failure, refOf, type DocumentsUser } from "./scenario";
 
 const scenario = useStandIn();
 
@@ -15,15 +15,6 @@ const CHUNKS_ROUTE = "PUT /api/files/:id/chunks/:n";
 const DECLARE_ROUTE = "POST /api/folders/:id/files";
 const COMMIT_ROUTE = "POST /api/files/:id/commit";
 const DELETE_ROUTE = "DELETE /api/files/:id";
-
-async function failure(promise: Promise<unknown>): Promise<unknown> {
-  try {
-    await promise;
-  } catch (error) {
-    return error;
-  }
-  throw new Error("did not fail");
-}
 
 // Compared as buffers: a deep equality over millions of elements takes far too long.
 const sameBytes = (a: Uint8Array, b: Uint8Array): boolean => Buffer.from(a).equals(Buffer.from(b));

@@ -28,9 +28,10 @@ export interface DocumentsUser {
   session: DocumentSession;
 }
 
-export async function createFileFolder(user: SignedIn, vault: KeyedRecord, name: string, keep?: number): Promise<KeyedRecord> {
+/** A folder of the vault made with the client's own keys: a list, or a file folder with its keep. */
+export async function createFolderOfKind(user: SignedIn, vault: KeyedRecord, name: string, kind: "list" | "folder", keep?: number): Promise<KeyedRecord> {
   const id = randomUUID();
-  const keys = await newFolderKeys(vault.key, id, name, "folder", keep);
+  const keys = await newFolderKeys(vault.key, id, name, kind, keep);
   await user.http.post(`/api/vaults/${vault.id}/folders`, {
     id,
     wrappedFolderKey: keys.wrappedFolderKey,
@@ -40,17 +41,10 @@ export async function createFileFolder(user: SignedIn, vault: KeyedRecord, name:
   return { id, key: keys.folderKey };
 }
 
-export async function createList(user: SignedIn, vault: KeyedRecord, name: string): Promise<KeyedRecord> {
-  const id = randomUUID();
-  const keys = await newFolderKeys(vault.key, id, name, "list");
-  await user.http.post(`/api/vaults/${vault.id}/folders`, {
-    id,
-    wrappedFolderKey: keys.wrappedFolderKey,
-    encryptedName: keys.encryptedName,
-    vaultKeyVersion: 1,
-  });
-  return { id, key: keys.folderKey };
-}
+export const createFileFolder = (user: SignedIn, vault: KeyedRecord, name: string, keep?: number): Promise<KeyedRecord> =>
+  createFolderOfKind(user, vault, name, "folder", keep);
+
+export const createList = (user: SignedIn, vault: KeyedRecord, name: string): Promise<KeyedRecord> => createFolderOfKind(user, vault, name, "list");
 
 export async function clientFor(user: SignedIn): Promise<VaultClient> {
   const client = await createVaultClient({
@@ -169,4 +163,14 @@ export function caller(harness: Pick<Harness, "handlers">): HandlerCall {
     if (!handler) throw new Error(`no handler ${type}`);
     return handler({ type, ...args });
   };
+}
+
+/** What a call failed with; fails itself when the call succeeded. */
+export async function failure(promise: Promise<unknown>): Promise<unknown> {
+  try {
+    await promise;
+  } catch (error) {
+    return error;
+  }
+  throw new Error("did not fail");
 }

@@ -25,7 +25,7 @@ export async function signOutLocally(kernel: CoreKernel, reason?: SignedOutReaso
     await kernel.local.remove(LOCAL.keptCacheUser);
   }
   await kernel.session.remove([SESSION.unlocked, SESSION.pending, SESSION.seen, SESSION.units, SESSION.vaultKeys]);
-  await kernel.local.remove([LOCAL.account, LOCAL.device, LOCAL.tokens]);
+  await kernel.local.remove([LOCAL.account, LOCAL.device, LOCAL.tokens, LOCAL.extensionKeys]);
   await forgetPin(kernel);
   if (reason !== undefined) await kernel.local.set({ [LOCAL.signedOutReason]: reason });
 }

@@ -8,6 +8,7 @@ import { completeUnlock, passwordChangedElsewhere } from "../session/complete-un
 import { lockApp } from "../session/lock";
 import { readStoredSession } from "../session/stored-session";
 import { LOCAL, isObject } from "../store-keys";
+import { markUnlockedByPassword } from "../pin/unlock-kind";
 
 /** The VMK the password opens from a record; a password that does not open it is "bad_password". */
 async function openWithPassword(password: unknown, record: AccountRecord): Promise<Uint8Array> {
@@ -39,6 +40,7 @@ async function unlock(kernel: CoreKernel, message: CoreMessage) {
     openChanged: (record) => openWithPassword(message.password, record),
     // The master password renews the PIN.
     afterKey: async () => {
+      await markUnlockedByPassword(kernel);
       const record = (await kernel.local.get([LOCAL.deviceUnlock]))[LOCAL.deviceUnlock];
       if (isObject(record)) await kernel.local.set({ [LOCAL.deviceUnlock]: { ...record, since: kernel.options.now(), failures: 0 } });
     },

@@ -89,7 +89,7 @@ async function openContext(kernel: CoreKernel, epoch: number): Promise<UnlockedC
   if (options.WebSocket) context.realtime = connectChannel(kernel, context, options.WebSocket);
   kernel.context = context;
   if (restored) await persistUnits(kernel);
-  refreshPolicy(context).catch(() => undefined);
+  refreshPolicy(context, kernel.local).catch(() => undefined);
   return context;
 }
 
@@ -105,7 +105,7 @@ function connectChannel(
     onEvent: (kind) => {
       if (kind === "sync") return context.client.sync();
       if (kind === "clip") return kernel.receive?.();
-      if (kind === "policy.changed") return refreshPolicy(context);
+      if (kind === "policy.changed") return refreshPolicy(context, kernel.local);
       return undefined;
     },
     onStop: (reason) => {

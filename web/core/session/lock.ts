@@ -3,12 +3,24 @@
 import type { CoreKernel } from "../kernel";
 import { readStatus, type CoreStatus } from "../status";
 import { SESSION } from "../store-keys";
+import type { UnlockedContext } from "../unlocked-context";
 import { dropContext } from "./drop-context";
 import { refreshPhoneUnlock } from "./phone-flag";
 
-export async function lockApp(kernel: CoreKernel): Promise<CoreStatus> {
+async function endSession(kernel: CoreKernel): Promise<UnlockedContext | null> {
   const context = dropContext(kernel);
   await kernel.session.remove([SESSION.unlocked, SESSION.units, SESSION.vaultKeys]);
+  return context;
+}
+
+export async function lockApp(kernel: CoreKernel): Promise<CoreStatus> {
+  const context = await endSession(kernel);
   if (context) await refreshPhoneUnlock(kernel, context.http);
   return readStatus(kernel);
+}
+
+/** Locks the same way without waiting for the service: the phone-unlock flag is refreshed behind. */
+export async function lockWithoutWaiting(kernel: CoreKernel): Promise<void> {
+  const context = await endSession(kernel);
+  if (context) refreshPhoneUnlock(kernel, context.http).catch(() => undefined);
 }

@@ -3,7 +3,7 @@
 import type { CoreKernel } from "../kernel";
 import { SESSION, isObject } from "../store-keys";
 import { ensureOpen } from "./ensure-open";
-import { lockApp } from "./lock";
+import { lockApp, lockWithoutWaiting } from "./lock";
 import { persistUnits } from "./persist-units";
 
 export type TickAnswer = "locked" | "open";
@@ -17,7 +17,11 @@ export function tick(kernel: CoreKernel): Promise<TickAnswer> {
   return run;
 }
 
-async function tickOnce(kernel: CoreKernel): Promise<TickAnswer> {
+/**
+ * The idle part of the tick, which makes no request: closes idle units and locks when none is left
+ * open. `quickLock` locks without waiting for the phone-unlock flag (the extension's answer uses it).
+ */
+export async function closeIdleUnits(kernel: CoreKernel, { quickLock = false } = {}): Promise<TickAnswer> {
   const unlocked = (await kernel.session.get([SESSION.unlocked]))[SESSION.unlocked];
   if (!isObject(unlocked)) return "locked";
   let context;
@@ -28,10 +32,15 @@ async function tickOnce(kernel: CoreKernel): Promise<TickAnswer> {
   }
   const ticked = await context.client.lockTick();
   if (ticked.closed.length > 0 && ticked.allClosed) {
-    await lockApp(kernel);
+    await (quickLock ? lockWithoutWaiting(kernel) : lockApp(kernel));
     return "locked";
   }
   await persistUnits(kernel);
+  return "open";
+}
+
+async function tickOnce(kernel: CoreKernel): Promise<TickAnswer> {
+  if ((await closeIdleUnits(kernel)) === "locked") return "locked";
   try {
     await kernel.receive?.();
   } catch {

@@ -4,6 +4,7 @@
 import { fromBase64Url, openAccount, openAccountKeys, sealDeviceKeys, toBase64Url, type AccountRecord } from "../../crypto";
 import { ApiError, registerDevice, type HttpClient, type TokenSet } from "../../service";
 import { forgetPin } from "../account/forget-pin";
+import { UNLOCKED_BY_PASSWORD } from "../pin/unlock-kind";
 import type { CoreKernel } from "../kernel";
 import { dropContext } from "../session/drop-context";
 import { openAfterUnlock } from "../session/complete-unlock";
@@ -60,6 +61,7 @@ async function storeSignedIn(
     const keptForThisUser = !before && stored[LOCAL.keptCacheUser] === me.id;
     if (!keptForThisUser) await options.cacheStore.clear();
     await forgetPin(kernel);
+    await local.remove(LOCAL.extensionKeys);
     await kernel.session.remove([SESSION.units, SESSION.vaultKeys, SESSION.seen]);
   }
   await local.set({
@@ -69,7 +71,7 @@ async function storeSignedIn(
     [LOCAL.tokens]: tokens,
   });
   await local.remove(LOCAL.keptCacheUser);
-  await kernel.session.set({ [SESSION.unlocked]: { vmk: await toBase64Url(vmk) } });
+  await kernel.session.set({ [SESSION.unlocked]: { vmk: await toBase64Url(vmk), ...UNLOCKED_BY_PASSWORD } });
 }
 
 export async function finishSignIn(

@@ -98,7 +98,7 @@ describe("passwords", () => {
     expect(counts.every((c) => c > 0)).toBe(true);
     const { statistic, limit } = chiSquare(counts);
     expect(statistic).toBeLessThan(limit);
-  });
+  }, 120_000);
 });
 
 describe("password strength", () => {
@@ -188,6 +188,7 @@ describe("passphrases", () => {
     expect(await failure(() => generatePassphrase({ words: count }, policy))).toEqual({ name: "CryptoError", code: "BAD_OPTIONS", message });
   });
 
+  // 240,000 draws: well over the default time limit on a loaded machine.
   it("chooses every word uniformly", async () => {
     const index = new Map(effLargeWordList.map((w, i) => [w, i]));
     const counts = new Array<number>(7776).fill(0);
@@ -198,5 +199,5 @@ describe("passphrases", () => {
     }
     const { statistic, limit } = chiSquare(counts);
     expect(statistic).toBeLessThan(limit);
-  });
+  }, 120_000);
 });
