@@ -1,0 +1,63 @@
+// A small W3C WebDriver client over fetch: what the scenarios need of WebKitWebDriver.
+export class WebDriverError extends Error {}
+
+type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
+
+export class WebDriverSession {
+  constructor(
+    readonly base: string,
+    readonly id: string,
+  ) {}
+
+  static async start(base: string, capabilities: Record<string, unknown>): Promise<WebDriverSession> {
+    const value = (await send(base, "POST", "/session", { capabilities: { alwaysMatch: capabilities } })) as { sessionId: string };
+    return new WebDriverSession(base, value.sessionId);
+  }
+
+  private call(method: string, path: string, body?: unknown): Promise<unknown> {
+    return send(this.base, method, `/session/${this.id}${path}`, body);
+  }
+
+  windowHandles(): Promise<string[]> {
+    return this.call("GET", "/window/handles") as Promise<string[]>;
+  }
+
+  async switchTo(handle: string): Promise<void> {
+    await this.call("POST", "/window", { handle });
+  }
+
+  url(): Promise<string> {
+    return this.call("GET", "/url") as Promise<string>;
+  }
+
+  /** Runs a script in the current window; `done` (the last argument) settles it with a value. */
+  executeAsync<T = Json>(script: string, ...args: unknown[]): Promise<T> {
+    return this.call("POST", "/execute/async", { script, args }) as Promise<T>;
+  }
+
+  execute<T = Json>(script: string, ...args: unknown[]): Promise<T> {
+    return this.call("POST", "/execute/sync", { script, args }) as Promise<T>;
+  }
+
+  async setScriptTimeout(ms: number): Promise<void> {
+    await this.call("POST", "/timeouts", { script: ms });
+  }
+
+  async end(): Promise<void> {
+    await send(this.base, "DELETE", `/session/${this.id}`).catch(() => undefined);
+  }
+}
+
+async function send(base: string, method: string, path: string, body?: unknown): Promise<unknown> {
+  const response = await fetch(base + path, {
+    method,
+    headers: { "content-type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const answer = (await response.json()) as { value: unknown };
+  if (!response.ok) {
+    const error = answer.value as { error?: string; message?: string };
+    throw new WebDriverError(`${method} ${path}: ${error.error ?? response.status} ${error.message ?? ""}`);
+  }
+  return answer.value;
+}
