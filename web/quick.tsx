@@ -2,8 +2,9 @@
 // never loads libsodium.
 import "./quick.css";
 import { render } from "preact";
-import { PRODUCT_NAME } from "./identity";
+import { shell } from "./shell";
+import { QuickSearch, quickWindow } from "./ui";
 
 // Entry of the quick-search window.
 const root = document.getElementById("root");
-if (root) render(<main>{PRODUCT_NAME} quick search</main>, root);
+if (root) render(<QuickSearch quick={quickWindow(shell)} />, root);

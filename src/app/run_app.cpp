@@ -22,8 +22,6 @@ namespace corvanith {
 
 namespace {
 
-constexpr int start_failure_status = 101;
-
 #ifdef NDEBUG
 constexpr bool developer_tools = false;
 #else

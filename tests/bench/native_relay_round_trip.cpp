@@ -5,16 +5,20 @@
 //               against the same server;
 //   start only: the same program given no message (it ends at once with status 1), which shows
 //               how much of the round trip is the process start itself.
-// Usage: bench_native_relay_round_trip [in-process rounds] [program rounds] [program path]
-// (the program defaults to the corvanith built beside this bench).
+// Each program round also records the child's peak resident memory (its maximum RSS).
+// Usage: bench_native_relay_round_trip [in-process rounds] [program rounds] [program path [other program path]]
+// (the program defaults to the corvanith built beside this bench; given a second program, the two
+// take turns round by round, so the machine's load falls on both alike).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "../native/support/native_bridge_support.hpp"
 #include "browser_bridge/registration.hpp"
@@ -49,11 +53,12 @@ bool in_process_round(const std::string& runtime) {
 }
 
 // With `message` false the program gets no input and ends at once with status 1: what starting
-// the program costs before any relay work.
-bool program_round(const std::string& program, const std::string& runtime, bool message = true) {
+// the program costs before any relay work. Answers the child's peak resident memory in KiB, or
+// nothing when the round failed.
+std::optional<long> program_round(const std::string& program, const std::string& runtime, bool message = true) {
   int in[2];
   int out[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return false;
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in[1], 0);
@@ -68,17 +73,24 @@ bool program_round(const std::string& program, const std::string& runtime, bool 
   posix_spawn_file_actions_destroy(&actions);
   ::close(in[1]);
   ::close(out[1]);
-  if (spawned != 0) return false;
+  if (spawned != 0) return std::nullopt;
   if (message) send_all(in[0], frame(request));
   ::shutdown(in[0], SHUT_WR);
   const std::string answer = read_to_end(out[0]);
   ::close(in[0]);
   ::close(out[0]);
   int status = 0;
-  ::waitpid(child, &status, 0);
-  if (!message) return WIFEXITED(status) && WEXITSTATUS(status) == 1 && answer.empty();
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 && answer.find("echo") != std::string::npos;
+  rusage usage{};
+  ::wait4(child, &status, 0, &usage);
+  const bool ok = message ? WIFEXITED(status) && WEXITSTATUS(status) == 0 && answer.find("echo") != std::string::npos
+                          : WIFEXITED(status) && WEXITSTATUS(status) == 1 && answer.empty();
+  if (!ok) return std::nullopt;
+  return usage.ru_maxrss;
 }
+
+struct ProgramFigures {
+  std::vector<double> round_trip_ms, start_ms, rss_mib;
+};
 
 }  // namespace
 
@@ -102,22 +114,29 @@ int main(int argc, char** argv) {
   report("in-process", times);
 
   const auto self = corvanith::native::own_program_path();
-  const std::string program =
-      argc > 3 ? std::string(argv[3]) : (std::filesystem::path(self.value()).parent_path() / "corvanith").string();
-  times.clear();
+  std::vector<std::string> programs{
+      argc > 3 ? std::string(argv[3]) : (std::filesystem::path(self.value()).parent_path() / "corvanith").string()};
+  if (argc > 4) programs.emplace_back(argv[4]);
+  std::vector<ProgramFigures> figures(programs.size());
   for (int i = 0; i < program_rounds; ++i) {
-    const auto start = Clock::now();
-    if (!program_round(program, runtime)) return std::fprintf(stderr, "program round failed (%s)\n", program.c_str()), 1;
-    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    for (std::size_t p = 0; p < programs.size(); ++p) {
+      for (const bool message : {true, false}) {
+        const auto start = Clock::now();
+        const auto rss = program_round(programs[p], runtime, message);
+        if (!rss) return std::fprintf(stderr, "program round failed (%s)\n", programs[p].c_str()), 1;
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        (message ? figures[p].round_trip_ms : figures[p].start_ms).push_back(ms);
+        figures[p].rss_mib.push_back(static_cast<double>(*rss) / 1024.0);
+      }
+    }
   }
-  report("program", times);
-
-  times.clear();
-  for (int i = 0; i < program_rounds; ++i) {
-    const auto start = Clock::now();
-    if (!program_round(program, runtime, false)) return std::fprintf(stderr, "program start failed\n"), 1;
-    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  for (std::size_t p = 0; p < programs.size(); ++p) {
+    std::printf("%s\n", programs[p].c_str());
+    report("program", figures[p].round_trip_ms);
+    report("start only", figures[p].start_ms);
+    auto rss = figures[p].rss_mib;
+    std::sort(rss.begin(), rss.end());
+    std::printf("%-11s median %.1f MiB  max %.1f MiB\n", "peak RSS", rss[rss.size() / 2], rss.back());
   }
-  report("start only", times);
   return 0;
 }

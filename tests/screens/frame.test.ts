@@ -64,7 +64,7 @@ describe("the window frame", () => {
 
     for (const tab of ["Vault", "Codes", "Passwords"]) {
       await sections(main).getByRole("button", { name: tab }).click();
-      await main.locator("main.wide").getByText(tab, { exact: true }).waitFor();
+      await main.locator("main.wide").getByText(tab, { exact: true }).first().waitFor();
       expect(await currentTab(main)).toBe(tab);
       expect(await main.locator(".tabs .tab.on").allTextContents()).toEqual([tab]);
     }
@@ -83,7 +83,8 @@ describe("the window frame", () => {
     const { main } = await screens({ status: unlockedStatus({ canDocuments: false }) });
     await main.getByRole("button", { name: "Lock", exact: true }).waitFor();
     expect(await sections(main).count()).toBe(0);
-    expect(await main.locator("main.wide").textContent()).toBe("Passwords");
+    await main.getByRole("searchbox", { name: "Search" }).waitFor();
+    expect(await main.locator("main.wide .browse").count()).toBe(1);
   });
 
   it("locks from the header: the button is disabled while the lock runs, then the unlock screen shows", async () => {
@@ -179,7 +180,7 @@ describe('"open-item" from the quick window', () => {
     );
     await main.waitForFunction(() => document.querySelector('[aria-current="true"]')?.textContent === "Passwords");
     expect(shell.windowActions("main")).toEqual(["show", "set-focus"]);
-    expect(shell.deliveries).toEqual([{ to: "main", event: "open-item", payload: { id: "item-7" } }]);
+    expect(shell.deliveries.filter((sent) => sent.event === "open-item")).toEqual([{ to: "main", event: "open-item", payload: { id: "item-7" } }]);
   });
 
   it("while locked only switches the view; once unlocked the Passwords tab is shown", async () => {

@@ -56,12 +56,13 @@ describe("the screen harness", () => {
     const { quick, core } = await harness.open({ quick: true, status: unlockedStatus({ email: "bo@example.com" }) });
     core.answer("list", (args: Record<string, unknown>) => ({ matches: [], items: [{ id: "i1", title: `for ${String(args.query)}` }], online: true }));
 
-    expect(await ask(quick!, 1, { type: "status" })).toEqual({ id: 1, r: { ok: true, value: core.status } });
-    expect(await ask(quick!, 2, { type: "list", query: "ba" })).toEqual({
-      id: 2,
+    // Ids far above the quick page's own requests, which it numbers from 1.
+    expect(await ask(quick!, 1001, { type: "status" })).toEqual({ id: 1001, r: { ok: true, value: core.status } });
+    expect(await ask(quick!, 1002, { type: "list", query: "ba" })).toEqual({
+      id: 1002,
       r: { ok: true, value: { matches: [], items: [{ id: "i1", title: "for ba" }], online: true } },
     });
-    expect(core.callsOf("list")).toEqual([{ type: "list", args: { query: "ba" }, from: "quick" }]);
+    expect(core.callsOf("list").filter((call) => call.args.query === "ba")).toEqual([{ type: "list", args: { query: "ba" }, from: "quick" }]);
   });
 
   it("refuses what the quick window may not ask, without touching the account", async () => {

@@ -3,6 +3,8 @@ export * from "./account";
 export * from "./browse";
 export * from "./frame";
 export * from "./icons";
+export * from "./passwords";
+export * from "./quick";
 export * from "./seam";
 export * from "./settings";
 export * from "./texts";

@@ -30,6 +30,8 @@ export interface OpenOptions {
   viewport?: { width: number; height: number };
   /** Also open the quick page as the window "quick". */
   quick?: boolean;
+  /** Leaves the page's clock real (benchmarks measure with it). */
+  realClock?: boolean;
   /** Scripts the core before the pages load. */
   script?: (core: StandInCore, shell: FakeShell) => void;
 }
@@ -83,7 +85,7 @@ export async function startScreens(): Promise<ScreensHarness> {
 
   async function open(options: OpenOptions = {}): Promise<Screens> {
     const context = await newContext(options);
-    await context.clock.install({ time: startTime });
+    if (!options.realClock) await context.clock.install({ time: startTime });
     const core = new StandInCore(options.status);
     const shell = new FakeShell();
     options.script?.(core, shell);

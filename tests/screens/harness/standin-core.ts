@@ -1,8 +1,10 @@
 // A scriptable stand-in for the client core at the screens' `callCore` seam. It records every call,
 // answers from scripts (values, functions, failures, calls held open until the test lets them go)
 // and, unscripted, keeps a small account model: `status` answers the current state, `lock`,
-// `unlock`, `unlockPin` and `signOut` move it. Any other type answers 400 "bad_request", as the
-// real core does for a type it does not know, so a screen calling something unscripted shows up.
+// `unlock`, `unlockPin` and `signOut` move it; `browse`, `list` and `sync` answer an account with no
+// logins (the Passwords tab, the first screen once unlocked, sends them when it opens). Any other
+// type answers 400 "bad_request", as the real core does for a type it does not know, so a screen
+// calling something unscripted shows up.
 import type { CoreStatus } from "./statuses";
 import { lockedStatus, signedOutStatus, unlockedStatus } from "./statuses";
 
@@ -135,6 +137,12 @@ export class StandInCore {
         return this.status;
       case "signOut":
         this.status = signedOutStatus({ server: this.status.server });
+        return this.status;
+      case "browse":
+        return { canDocuments: this.status.canDocuments, homeVaultId: null, folders: [], items: [], online: true };
+      case "list":
+        return { matches: [], items: [], online: true };
+      case "sync":
         return this.status;
       default:
         throw new CoreFailure(400, "bad_request");

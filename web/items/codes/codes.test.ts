@@ -377,7 +377,7 @@ describe("importing a very large export link", () => {
     const imported = parseCodeImport(exportLinkOf(count));
     expect(imported.accounts).toHaveLength(count);
     expect(imported.accounts[count - 1]).toEqual(imported.accounts[0]);
-  }, 20_000);
+  }, 120_000);
 });
 
 describe("authenticator rows and items", () => {

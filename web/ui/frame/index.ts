@@ -6,6 +6,8 @@ export type {
   AccountScreenProps,
   CodesTabProps,
   DetailProps,
+  DocumentsFolder,
+  DocumentsViewProps,
   OpenItemRequest,
   PasswordsTabProps,
   ScreenProps,

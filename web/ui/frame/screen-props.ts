@@ -38,4 +38,11 @@ export type UnlockScreenProps = AccountScreenProps & { problem: string | null };
 export type PasswordsTabProps = Pick<ScreenProps, "busy" | "run"> & { openItem: OpenItemRequest | null };
 export type VaultTabProps = Pick<ScreenProps, "busy" | "run">;
 export type CodesTabProps = Pick<ScreenProps, "busy" | "run" | "setView" | "page">;
+/** The folder a documents view lists: at least its id, its path (the heading) and whether it may be written. */
+export interface DocumentsFolder {
+  id: string;
+  path: string;
+  canEdit: boolean;
+}
+export type DocumentsViewProps = Pick<ScreenProps, "busy" | "run"> & { folder: DocumentsFolder };
 export type SettingsViewProps = Pick<ScreenProps, "st" | "busy" | "run" | "setView" | "onDone">;

@@ -1,31 +1,6 @@
-// The core's answers about units (separately locked vaults) and their lock preferences.
-
-/** One unit as `units`, `openUnit` and `closeUnit` list it. */
-export interface UnitRow {
-  id: string;
-  /** Empty for the shared pseudo-unit and for a vault whose name cannot be read. */
-  name: string;
-  closed: boolean;
-  /** A vault with its own password. */
-  locked: boolean;
-  art: string;
-  lockMinutes: number;
-  openOnUnlock: boolean;
-}
-
-/** One unit of the `lockPrefs` answer. */
-export interface LockPrefsUnit {
-  id: string;
-  name: string;
-  lockMinutes: number;
-  openOnUnlock: boolean;
-  locked: boolean;
-}
-
-export interface LockPrefs {
-  defaultMinutes: number;
-  units: LockPrefsUnit[];
-}
+// The core's answers about units (separately locked vaults) and their lock preferences, as the
+// settings screens use them.
+export type { LockPrefs, LockPrefsUnit, UnitRow } from "../../core";
 
 /** What the user sets per unit; `setLockPrefs` takes a map of these by unit id. */
 export interface UnitLockSetting {
