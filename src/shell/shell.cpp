@@ -170,10 +170,10 @@ Result<void> Shell::build() {
                                                   settings, "is-controlled-by-automation",
                                                   options_.automation ? TRUE : FALSE, nullptr));
     } else {
+      // A related view takes automation from the view it relates to.
       window->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", windows_.front()->view,
                                                   "user-content-manager", window->content.get(), "settings",
-                                                  settings, "is-controlled-by-automation",
-                                                  options_.automation ? TRUE : FALSE, nullptr));
+                                                  settings, nullptr));
     }
     g_object_unref(settings);
     g_signal_connect(window->view, "decide-policy", G_CALLBACK(on_decide_policy), window.get());

@@ -1,6 +1,7 @@
 // The real program driven through both windows against the stand-in.
 import { describe, expect, it } from "vitest";
-import { addAccount, type AccountFixture } from "../service/standin";
+import { addAccount, type AccountFixture } from "../service/standin/index";
+import { sodiumReady } from "../service/standin/sodium";
 import { useProgram } from "./program";
 
 const program = useProgram();
@@ -16,6 +17,26 @@ describe("the program under the driver", () => {
     expect(first.ok).toBe(true);
     const signedIn = await program.callCore<{ state: string }>("signInCode", { code: account.code() });
     expect(signedIn).toMatchObject({ ok: true, value: { state: "unlocked" } });
+  });
+
+  it("derives keys in a worker started from the main page's own script", async () => {
+    const password = "worker check";
+    const salt = new Uint8Array(16).map((_, i) => i * 7);
+    const derive = `const [password, salt, done] = arguments;
+      const script = document.querySelector('script[type="module"][src]');
+      const worker = new Worker(script.src, { type: "module" });
+      worker.onerror = (event) => { event.preventDefault(); done({ error: event.message || "worker failed" }); };
+      worker.onmessage = (event) => {
+        worker.terminate();
+        const reply = event.data;
+        done(reply.ok ? { hex: Array.from(reply.output, (b) => b.toString(16).padStart(2, "0")).join("") } : { error: reply.message });
+      };
+      worker.postMessage({ kind: "derive", task: { password: new TextEncoder().encode(password), salt: new Uint8Array(salt),
+        opslimit: 2, memlimit: 19922944, outputLength: 32 } });`;
+    const got = await program.inWindow<{ hex?: string; error?: string }>("main", derive, password, Array.from(salt));
+    const sodium = await sodiumReady();
+    const want = sodium.crypto_pwhash(32, password, salt, 2, 19922944, sodium.crypto_pwhash_ALG_ARGON2ID13, "hex");
+    expect(got).toEqual({ hex: want });
   });
 
   it("locks and unlocks by password; a wrong password is refused", async () => {
@@ -38,6 +59,16 @@ describe("the program under the driver", () => {
     expect(await program.inWindow("quick", ask, { type: "status" })).toMatchObject({ ok: true, value: { state: "unlocked" } });
     expect(await program.inWindow("quick", ask, { type: "signOut" })).toEqual({ ok: false, error: { status: 400, code: "bad_request" } });
     expect(await program.callCore("status")).toMatchObject({ ok: true, value: { state: "unlocked" } });
+  });
+
+  it("takes a picture of each window", async () => {
+    for (const window of ["main", "quick"] as const) {
+      const png = await program.screenshot(window);
+      expect(png.subarray(1, 4).toString("latin1")).toBe("PNG");
+      // Width and height from the header: a real window, not an empty picture.
+      expect(png.readUInt32BE(16)).toBeGreaterThan(100);
+      expect(png.readUInt32BE(20)).toBeGreaterThan(100);
+    }
   });
 
   it("saves a document and reads it back through the native commands", async () => {

@@ -5,7 +5,7 @@ import { spawn, type ChildProcess } from "node:child_process";
 import { createServer } from "node:net";
 import { join } from "node:path";
 import { afterAll, beforeAll, expect } from "vitest";
-import { startStandIn, type StandIn } from "../service/standin";
+import { startStandIn, type StandIn, type StandInOptions } from "../service/standin/index";
 import { WebDriverSession } from "./webdriver";
 
 export const ROOT = join(import.meta.dirname, "..", "..");
@@ -19,6 +19,8 @@ export interface Program {
   inWindow<T>(window: "main" | "quick", script: string, ...args: unknown[]): Promise<T>;
   /** Calls the main window's core through `callCore`; answers {ok, value} or {ok: false, status, code}. */
   callCore<T = unknown>(type: string, args?: Record<string, unknown>): Promise<CoreCall<T>>;
+  /** A PNG of one window's page. */
+  screenshot(window: "main" | "quick"): Promise<Buffer>;
 }
 
 export type CoreCall<T> = { ok: true; value: T } | { ok: false; status: number; code: string };
@@ -49,12 +51,14 @@ async function waitFor<T>(what: string, probe: () => Promise<T | undefined>, ms 
   throw new Error(`timed out waiting for ${what}${last ? `: ${String(last)}` : ""}`);
 }
 
-export function useProgram(): Program {
+/** Starts the stand-in (with `service` options), the driver and the program once for the test file
+ *  that calls it, and ends them after its last test. */
+export function useProgram(options: { service?: StandInOptions } = {}): Program {
   let driverProcess: ChildProcess | undefined;
   const program = {} as Program;
 
   beforeAll(async () => {
-    program.service = await startStandIn({});
+    program.service = await startStandIn(options.service ?? {});
     const port = await freePort();
     driverProcess = spawn("WebKitWebDriver", [`--port=${port}`], { stdio: ["ignore", "ignore", "inherit"] });
     const base = `http://127.0.0.1:${port}`;
@@ -80,6 +84,10 @@ export function useProgram(): Program {
     await waitFor("the core in the main window", async () =>
       (await program.inWindow<boolean>("main", "arguments[0](typeof globalThis.__corvanithCallCore === 'function')")) || undefined,
     );
+    program.screenshot = async (window) => {
+      await program.driver.switchTo(program.handles[window]);
+      return program.driver.screenshot();
+    };
     program.callCore = <T>(type: string, args: Record<string, unknown> = {}) =>
       program.inWindow<CoreCall<T>>(
         "main",
@@ -96,7 +104,7 @@ export function useProgram(): Program {
     await program.driver?.end();
     driverProcess?.kill("SIGTERM");
     if (program.service) {
-      expect(program.service.internalErrors()).toEqual([]);
+      expect(program.service.internalErrors().map((e) => e.error)).toEqual([]);
       expect(program.service.scanCanaries()).toEqual([]);
       await program.service.close();
     }

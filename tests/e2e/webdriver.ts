@@ -39,6 +39,11 @@ export class WebDriverSession {
     return this.call("POST", "/execute/sync", { script, args }) as Promise<T>;
   }
 
+  /** A PNG of the current window's page. */
+  async screenshot(): Promise<Buffer> {
+    return Buffer.from((await this.call("GET", "/screenshot")) as string, "base64");
+  }
+
   async setScriptTimeout(ms: number): Promise<void> {
     await this.call("POST", "/timeouts", { script: ms });
   }
