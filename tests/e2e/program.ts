@@ -2,14 +2,17 @@
 // The runner is inside the desktop test session (tests/e2e/run.sh), so the program gets its display,
 // session bus and keyring.
 import { spawn, type ChildProcess } from "node:child_process";
-import { createServer } from "node:net";
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { createServer } from "node:net";
 import { afterAll, beforeAll, expect } from "vitest";
 import { startStandIn, type StandIn, type StandInOptions } from "../service/standin/index";
+import { PROGRAM } from "./paths";
+import { findBelow, processTree } from "./processes";
 import { WebDriverSession } from "./webdriver";
 
-export const ROOT = join(import.meta.dirname, "..", "..");
-export const PROGRAM = join(ROOT, "build", "corvanith");
+export { PROGRAM, ROOT } from "./paths";
 
 export interface Program {
   service: StandIn;
@@ -19,8 +22,15 @@ export interface Program {
   inWindow<T>(window: "main" | "quick", script: string, ...args: unknown[]): Promise<T>;
   /** Calls the main window's core through `callCore`; answers {ok, value} or {ok: false, status, code}. */
   callCore<T = unknown>(type: string, args?: Record<string, unknown>): Promise<CoreCall<T>>;
-  /** A PNG of one window's page. */
+  /** A PNG of one window's page (the window must be shown: a hidden one never paints). */
   screenshot(window: "main" | "quick"): Promise<Buffer>;
+  /** The environment the program runs in: its own home and XDG folders for this test file. Start
+   *  anything that must meet the program (the relay) with it. */
+  env: NodeJS.ProcessEnv;
+  /** The program's own process id. */
+  pid: number;
+  /** The program's process and every process it started (web, network, sandbox helpers). */
+  processes(): number[];
 }
 
 export type CoreCall<T> = { ok: true; value: T } | { ok: false; status: number; code: string };
@@ -36,7 +46,8 @@ async function freePort(): Promise<number> {
   });
 }
 
-async function waitFor<T>(what: string, probe: () => Promise<T | undefined>, ms = 30_000): Promise<T> {
+/** Polls `probe` every 200 ms until it gives something other than undefined; a throw counts as not yet. */
+export async function waitFor<T>(what: string, probe: () => Promise<T | undefined>, ms = 30_000): Promise<T> {
   const until = Date.now() + ms;
   let last: unknown;
   while (Date.now() < until) {
@@ -55,12 +66,21 @@ async function waitFor<T>(what: string, probe: () => Promise<T | undefined>, ms 
  *  that calls it, and ends them after its last test. */
 export function useProgram(options: { service?: StandInOptions } = {}): Program {
   let driverProcess: ChildProcess | undefined;
+  let home: string | undefined;
   const program = {} as Program;
 
   beforeAll(async () => {
     program.service = await startStandIn(options.service ?? {});
+    // Each test file starts from an empty profile: nothing signed in, no stored settings.
+    home = mkdtempSync(join(process.env.XDG_RUNTIME_DIR ?? tmpdir(), "e2e-"));
+    const folders = { HOME: "home", XDG_CONFIG_HOME: "config", XDG_DATA_HOME: "data", XDG_CACHE_HOME: "cache" };
+    program.env = { ...process.env };
+    for (const [name, folder] of Object.entries(folders)) {
+      mkdirSync(join(home, folder), { mode: 0o700 });
+      program.env[name] = join(home, folder);
+    }
     const port = await freePort();
-    driverProcess = spawn("WebKitWebDriver", [`--port=${port}`], { stdio: ["ignore", "ignore", "inherit"] });
+    driverProcess = spawn("WebKitWebDriver", [`--port=${port}`], { stdio: ["ignore", "ignore", "inherit"], env: program.env });
     const base = `http://127.0.0.1:${port}`;
     await waitFor("the driver", async () => ((await fetch(`${base}/status`)).ok ? true : undefined));
     program.driver = await WebDriverSession.start(base, {
@@ -84,6 +104,8 @@ export function useProgram(options: { service?: StandInOptions } = {}): Program 
     await waitFor("the core in the main window", async () =>
       (await program.inWindow<boolean>("main", "arguments[0](typeof globalThis.__corvanithCallCore === 'function')")) || undefined,
     );
+    program.pid = await waitFor("the program's process", async () => findBelow(driverProcess!.pid!, PROGRAM));
+    program.processes = () => processTree(program.pid);
     program.screenshot = async (window) => {
       await program.driver.switchTo(program.handles[window]);
       return program.driver.screenshot();
@@ -103,6 +125,7 @@ export function useProgram(options: { service?: StandInOptions } = {}): Program 
   afterAll(async () => {
     await program.driver?.end();
     driverProcess?.kill("SIGTERM");
+    if (home) rmSync(home, { recursive: true, force: true });
     if (program.service) {
       expect(program.service.internalErrors().map((e) => e.error)).toEqual([]);
       expect(program.service.scanCanaries()).toEqual([]);

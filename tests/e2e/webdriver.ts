@@ -1,6 +1,9 @@
 // A small W3C WebDriver client over fetch: what the scenarios need of WebKitWebDriver.
 export class WebDriverError extends Error {}
 
+/** The key under which W3C WebDriver hands out element references. */
+const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
+
 type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
 
 export class WebDriverSession {
@@ -37,6 +40,21 @@ export class WebDriverSession {
 
   execute<T = Json>(script: string, ...args: unknown[]): Promise<T> {
     return this.call("POST", "/execute/sync", { script, args }) as Promise<T>;
+  }
+
+  /** The first element matching a CSS selector (or an XPath, with `using`), or undefined. */
+  async find(selector: string, using: "css selector" | "xpath" = "css selector"): Promise<string | undefined> {
+    const found = (await this.call("POST", "/elements", { using, value: selector })) as Record<string, string>[];
+    return found[0]?.[ELEMENT];
+  }
+
+  async click(element: string): Promise<void> {
+    await this.call("POST", `/element/${element}/click`, {});
+  }
+
+  /** Types text into an element as key presses. */
+  async type(element: string, text: string): Promise<void> {
+    await this.call("POST", `/element/${element}/value`, { text });
   }
 
   /** A PNG of the current window's page. */
