@@ -9,6 +9,7 @@
 #include "shell/bridge_script.hpp"
 #include "shell/program_icon.hpp"
 #include "shell/script_message.hpp"
+#include "shell/test_automation.hpp"
 #include "shell/web_view_policy.hpp"
 
 namespace corvanith::shell {
@@ -132,6 +133,7 @@ Result<void> Shell::build() {
   // decoded the shared script again; this one lets the hash-named bundles be kept for the run.
   webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
   register_asset_scheme(context_.get(), *options_.assets);
+  if (options_.automation) allow_automation(context_.get(), [this] { return web_view("main"); });
   // A window without the icon still works; the line says why the window list shows a generic one.
   if (auto icon = use_program_icon(*options_.assets); !icon) {
     std::fprintf(stderr, "corvanith: the program icon could not be loaded: %s\n", icon.error().c_str());
@@ -165,8 +167,10 @@ Result<void> Shell::build() {
     if (windows_.empty()) {
       window->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
                                                   "user-content-manager", window->content.get(), "settings",
-                                                  settings, nullptr));
+                                                  settings, "is-controlled-by-automation",
+                                                  options_.automation ? TRUE : FALSE, nullptr));
     } else {
+      // A related view takes automation from the view it relates to.
       window->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", windows_.front()->view,
                                                   "user-content-manager", window->content.get(), "settings",
                                                   settings, nullptr));
