@@ -48,7 +48,21 @@ export class ScreenUser {
   }
 
   async click(name: string, within = ""): Promise<void> {
-    await this.press(await this.button(name, within));
+    // A control drawn again between finding and pressing it is found again.
+    for (let tries = 0; ; tries++) {
+      try {
+        return await this.press(await this.button(name, within));
+      } catch (error) {
+        if (tries >= 3 || !/stale element/.test(String(error))) throw error;
+      }
+    }
+  }
+
+  /** Opens a list from its tile (the tile says its name and how many logins it holds). */
+  async openTile(name: string): Promise<void> {
+    await this.focus();
+    const xpath = `//ul[@aria-label='Lists']//button[starts-with(normalize-space(.), ${literal(name)})]`;
+    await this.press(await this.until(`the tile of ${name}`, () => this.driver.find(xpath, "xpath")));
   }
 
   /** Presses a control from the keyboard: focus moves to it and Space (a button) or Enter (a link)
@@ -56,6 +70,13 @@ export class ScreenUser {
   async press(element: string): Promise<void> {
     const tag = await this.driver.executeAsync<string>("arguments[1](arguments[0].localName)", { [ELEMENT]: element });
     await this.driver.type(element, tag === "a" ? ENTER : SPACE);
+  }
+
+  /** Opens a login from the Passwords tab's results by its name. */
+  async openRow(title: string): Promise<void> {
+    await this.focus();
+    const xpath = `//section[@aria-label='Passwords']//li/button[.//strong[normalize-space(.)=${literal(title)}]]`;
+    await this.press(await this.until(`the row of ${title}`, () => this.driver.find(xpath, "xpath")));
   }
 
   /** The input (or text area, select) inside the label that says `label`. */

@@ -109,15 +109,15 @@ describe("a user's walk through the program", () => {
     await main.click("‹ Back", `section[aria-label="${LOGIN.title}"]`);
     await main.click("New list", 'section[aria-label="Lists"]');
     await main.find('form[aria-label="New list"]');
-    await main.fill("Name", "Travel", 'form[aria-label="New list"]');
+    await main.fill("List name", "Travel", 'form[aria-label="New list"]');
     await main.picture("new-list");
-    await program.driver.click(await main.find('form[aria-label="New list"] button[type="submit"]'));
+    await main.click("Create", 'form[aria-label="New list"]');
     await main.shows("Travel");
 
     // Find the login by its name and move it by editing its list.
     const search = await main.find('section[aria-label="Passwords"] input[type="search"]');
     await program.driver.type(search, "Walk");
-    await main.click(LOGIN.title, 'section[aria-label="Passwords"]');
+    await main.openRow(LOGIN.title);
     await main.click("Edit", `section[aria-label="${LOGIN.title}"]`);
     await main.click("Travel", 'div[aria-label="Save in"]');
     await main.click("Save", 'form[aria-label="Edit login"]');
@@ -125,7 +125,7 @@ describe("a user's walk through the program", () => {
     await main.click("‹ Back", `section[aria-label="${LOGIN.title}"]`);
 
     // Open the list: the login is in it.
-    await main.click("Travel", 'ul[aria-label="Lists"]');
+    await main.openTile("Travel");
     const shown = await main.shows(LOGIN.title);
     expect(shown).toContain("Travel");
     await main.picture("list-travel");
@@ -213,7 +213,7 @@ describe("a user's walk through the program", () => {
     await main.click("Passwords", "nav");
     const search = await main.find('section[aria-label="Passwords"] input[type="search"]');
     await program.driver.type(search, "Walk");
-    await main.click(LOGIN.title, 'section[aria-label="Passwords"]');
+    await main.openRow(LOGIN.title);
     await main.click("Delete", `section[aria-label="${LOGIN.title}"]`);
     await main.accept();
     await main.shows("Nothing matches.", 20_000);
