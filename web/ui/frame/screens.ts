@@ -2,7 +2,7 @@
 // here; the frame and the router only know these names and the props types of screen-props.ts.
 import type { FunctionComponent } from "preact";
 import { PendingScreen } from "./PendingScreen";
-import type { DocumentsViewProps, VaultTabProps } from "./screen-props";
+import type { DocumentsViewProps } from "./screen-props";
 
 function pending<P>(name: string): FunctionComponent<P> {
   const Screen: FunctionComponent<P> = () => PendingScreen({ name });
@@ -14,7 +14,7 @@ export { SignInScreen } from "../account/SignInScreen";
 export { TwoStepScreen } from "../account/TwoStepScreen";
 export { UnlockScreen } from "../account/UnlockScreen";
 export { PasswordsTab } from "../passwords/PasswordsTab";
-export const VaultTab = pending<VaultTabProps>("Vault");
+export { VaultTab } from "../vault/VaultTab";
 export { CodesTab } from "../codes";
 export { SettingsView } from "../settings/SettingsView";
 export const DocumentsView = pending<DocumentsViewProps>("Documents");
