@@ -95,7 +95,9 @@ describe("the vault tiles", () => {
 
   it("shows a picture that fails to load as the placeholder in its colour with 🔒", async () => {
     const s = await openVaultTab({
-      before: (open) => open.main.route("**/vault-art/vault-13-family-house-safe.webp", (route) => route.abort()),
+      before: async (open) => {
+        await open.main.route("**/vault-art/vault-13-family-house-safe.webp", (route) => route.abort());
+      },
     });
     const placeholder = tiles(s.main).filter({ hasText: "Family" }).locator(".vaultart.ph");
     await placeholder.waitFor();
