@@ -1,45 +1,22 @@
 // The Vault tab over the stand-in core: the vault tiles, inside a vault, the vault menu and the
 // new-folder form, then the record view and the record form.
-import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
+import {
+  type VaultTabOptions,
+  detailColumn as detail,
+  enterVault,
+  folderTile,
+  itemsSection as items,
+  openFolder,
+  openVaultTab as openTab,
+  vaultTiles as tiles,
+} from "./harness/open-vault";
 import type { Screens } from "./harness/screens";
 import { useScreens } from "./harness/use-screens";
-import { type VaultAccount, sampleVaults, scriptVault, unit, vault } from "./harness/vault-account";
+import { type VaultAccount, unit, vault } from "./harness/vault-account";
 
 const harness = useScreens();
-
-interface TabOptions {
-  theme?: "light" | "dark";
-  account?: VaultAccount;
-  /** Run before the tab is chosen (e.g. to route picture requests). */
-  before?: (s: Screens) => Promise<void>;
-}
-
-async function openVaultTab(options: TabOptions = {}): Promise<Screens & { account: VaultAccount }> {
-  const account = options.account ?? sampleVaults();
-  const s = await harness.open({ theme: options.theme, viewport: { width: 1180, height: 820 }, script: (core) => scriptVault(core, account) });
-  await options.before?.(s);
-  await s.main.getByRole("navigation", { name: "Sections" }).getByRole("button", { name: "Vault" }).click();
-  await s.main.getByRole("heading", { name: "Vaults" }).waitFor();
-  return Object.assign(s, { account });
-}
-
-const tiles = (page: Page) => page.locator(".vaulttiles > li > button");
-const detail = (page: Page) => page.getByRole("region", { name: "Details" });
-const items = (page: Page) => page.getByRole("region", { name: "Items" });
-const folderTile = (page: Page, name: string) => page.locator(".foldericons button").filter({ hasText: name });
-
-async function enterVault(page: Page, name: string): Promise<void> {
-  await tiles(page).filter({ hasText: name }).click();
-  await page.getByRole("button", { name: "All vaults" }).waitFor();
-}
-
-async function openFolder(page: Page, ...names: string[]): Promise<void> {
-  for (const name of names) {
-    await folderTile(page, name).click();
-    await page.locator(".crumbs [aria-current='page']", { hasText: name }).waitFor();
-  }
-}
+const openVaultTab = (options: VaultTabOptions = {}) => openTab(harness, options);
 
 describe("the vault tiles", () => {
   it("says there are no other vaults only when the tree holds nothing but the Codes vault", async () => {
