@@ -2,7 +2,7 @@
 // here; the frame and the router only know these names and the props types of screen-props.ts.
 import type { FunctionComponent } from "preact";
 import { PendingScreen } from "./PendingScreen";
-import type { DocumentsViewProps, VaultTabProps } from "./screen-props";
+import type { VaultTabProps } from "./screen-props";
 
 function pending<P>(name: string): FunctionComponent<P> {
   const Screen: FunctionComponent<P> = () => PendingScreen({ name });
@@ -17,4 +17,4 @@ export { PasswordsTab } from "../passwords/PasswordsTab";
 export const VaultTab = pending<VaultTabProps>("Vault");
 export { CodesTab } from "../codes";
 export { SettingsView } from "../settings/SettingsView";
-export const DocumentsView = pending<DocumentsViewProps>("Documents");
+export { DocumentsView } from "../documents";
