@@ -102,8 +102,17 @@ describe("a long result list", () => {
     await detail(s.main).getByText("3 passwords selected. Drag them onto a list to move them.").waitFor();
     expect(await row(s.main, 1).count()).toBe(0);
 
-    // Dragging up to the tiles scrolls the page, and the dragged row goes out of the drawn rows too.
-    await row(s.main, 395).dragTo(s.main.getByRole("button", { name: /^Home/ }));
+    // As a user does: the drag starts, then the page scrolls up to the tiles, and the dragged row
+    // goes out of the drawn rows too.
+    const from = (await row(s.main, 395).boundingBox())!;
+    await s.main.mouse.move(from.x + 40, from.y + 20);
+    await s.main.mouse.down();
+    await s.main.mouse.move(from.x + 60, from.y + 30, { steps: 3 });
+    await scrollTo(s.main, "top");
+    await expect.poll(() => row(s.main, 395).count()).toBe(0);
+    const to = (await s.main.getByRole("button", { name: /^Home/ }).boundingBox())!;
+    await s.main.mouse.move(to.x + 10, to.y + 10, { steps: 3 });
+    await s.main.mouse.up();
     await s.main.getByText("Moved 3 passwords to Passwords › Home.").waitFor();
     expect(s.core.callsOf("itemMove").map((c) => c.args)).toEqual([
       { id: "item-00001", folderId: "home" },
