@@ -2,8 +2,14 @@
 // through the screens, the core's answers are the real ones.
 import type { Page } from "playwright-core";
 import { expect, it } from "vitest";
+import type { ExtensionUnlockAnswer } from "../../web/core";
+import { encodeBase64Url, newBoxKeyPair, openSealed, sodiumReady } from "../../web/crypto";
+import type { JsonValue } from "../../web/shell";
 import { errorSentences } from "../../web/ui";
 import { coreAccount } from "../service/core-harness";
+import type { AccountFixture } from "../service/standin/index";
+import type { RealCoreScreens } from "./harness/real-core";
+import { until } from "./harness/until";
 import { useScreens } from "./harness/use-screens";
 
 const harness = useScreens();
@@ -35,12 +41,10 @@ async function refusedPin(page: Page, pin: string): Promise<string | null> {
   return problemLine(page).textContent();
 }
 
-it("signs in with a code, unlocks with the password and a PIN, and turns the PIN off after five wrong ones", async () => {
-  const s = await harness.openRealCore();
+/** Signs Kim in through the screens: the stand-in's address, her password, then the authenticator code. */
+async function signIn(s: RealCoreScreens): Promise<AccountFixture> {
   const kim = await coreAccount(s.service, { email: "kim@example.org", password: PASSWORD });
   const { main } = s;
-
-  // Sign-in against the stand-in, then the authenticator code.
   await button(main, "Change").click();
   await main.getByLabel("Server", { exact: true }).fill(s.service.origin);
   await main.getByLabel("Email").fill("kim@example.org");
@@ -50,6 +54,19 @@ it("signs in with a code, unlocks with the password and a PIN, and turns the PIN
   await main.getByLabel("The code from your authenticator app").fill(kim.code());
   await button(main, "Sign in").click();
   await unlockedWindow(main).waitFor({ timeout: 20_000 });
+  return kim;
+}
+
+async function openSettings(page: Page, section: string): Promise<void> {
+  await button(page, "Settings").click();
+  await page.getByRole("tab", { name: section }).click();
+  await page.getByRole("tabpanel", { name: section }).waitFor();
+}
+
+it("signs in with a code, unlocks with the password and a PIN, and turns the PIN off after five wrong ones", async () => {
+  const s = await harness.openRealCore();
+  const { main } = s;
+  await signIn(s);
 
   // Locked, a wrong password keeps its text; the right one opens the window again.
   await lock(main);
@@ -63,8 +80,7 @@ it("signs in with a code, unlocks with the password and a PIN, and turns the PIN
   await unlockedWindow(main).waitFor({ timeout: 20_000 });
 
   // A PIN set in Settings; the key store now holds this computer's unlock secret.
-  await button(main, "Settings").click();
-  await main.getByRole("tab", { name: "Security" }).click();
+  await openSettings(main, "Security");
   await form(main, "PIN").getByLabel("PIN", { exact: true }).fill(PIN);
   await main.getByLabel("The PIN again").fill(PIN);
   await button(main, "Set PIN").click();
@@ -90,7 +106,72 @@ it("signs in with a code, unlocks with the password and a PIN, and turns the PIN
   await form(main, "Unlock").getByLabel("Master password").fill(PASSWORD);
   await button(main, "Unlock").click();
   await unlockedWindow(main).waitFor({ timeout: 20_000 });
-  await button(main, "Settings").click();
-  await main.getByRole("tab", { name: "Security" }).click();
+  await openSettings(main, "Security");
   await button(main, "Set PIN").waitFor();
+}, 180_000);
+
+const prompt = (page: Page) => page.getByRole("dialog", { name: "Unlock the browser extension?" });
+
+/** The fingerprint the user compares: BLAKE2b (10 bytes) of the key, in groups of four hex digits. */
+async function fingerprintOf(publicKey: Uint8Array): Promise<string> {
+  const sodium = await sodiumReady();
+  return sodium.to_hex(sodium.crypto_generichash(10, publicKey, null)).toUpperCase().match(/.{4}/g)!.join(" ");
+}
+
+/** The answer the page sent back to the bridge for request `id`, once it has. */
+async function nativeAnswer(s: RealCoreScreens, id: number): Promise<ExtensionUnlockAnswer> {
+  const find = () =>
+    s.shell.calls
+      .flatMap(({ message }) => (message.op === "invoke" && message.cmd === "native_answer" && "args" in message ? [JSON.parse(message.args) as { id: number; answer: ExtensionUnlockAnswer }] : []))
+      .find((call) => call.id === id);
+  await until(() => find() !== undefined, 15_000);
+  return find()!.answer;
+}
+
+it("asks over the screen that is up before an extension key gets the vault key; only Allow hands it over", async () => {
+  const s = await harness.openRealCore({ theme: "dark" });
+  const { main } = s;
+  const kim = await signIn(s);
+  await openSettings(main, "Devices");
+  const extensionSwitch = main.getByLabel("Unlock the browser extension from here");
+  // The box shows the core's answer, so it turns on only once the core has switched.
+  await extensionSwitch.click();
+  await expect.poll(() => extensionSwitch.isChecked()).toBe(true);
+  expect(s.device.store.get("nativeHost")).toBe(true);
+
+  const ask = async (id: number, publicKey: Uint8Array) => {
+    const msg: JsonValue = { type: "unlock", server: s.service.origin, userId: kim.id, publicKey: encodeBase64Url(publicKey) };
+    await s.shell.send("main", "native-ask", { id, msg });
+  };
+  const refusals: [string, (page: Page) => Promise<void>][] = [
+    ["Don't allow", (page) => prompt(page).getByRole("button", { name: "Don't allow", exact: true }).click()],
+    ["Escape", (page) => page.keyboard.press("Escape")],
+  ];
+  let id = 0;
+  for (const [how, refuse] of refusals) {
+    const extension = await newBoxKeyPair();
+    await ask(++id, extension.publicKey);
+    await prompt(main).getByText(await fingerprintOf(extension.publicKey), { exact: true }).waitFor();
+    await refuse(main);
+    expect({ how, answer: await nativeAnswer(s, id) }).toEqual({ how, answer: { ok: false, error: "locked" } });
+  }
+
+  const extension = await newBoxKeyPair();
+  await ask(++id, extension.publicKey);
+  await prompt(main).waitFor();
+  expect(await prompt(main).locator("strong").textContent()).toBe("kim@example.org");
+  // The Settings screen stays below the question, as it was.
+  expect(await main.getByRole("tabpanel", { name: "Devices" }).isVisible()).toBe(true);
+  await s.screenshot("real-core-extension-key-dark");
+  await prompt(main).getByRole("button", { name: "Allow", exact: true }).click();
+  const approved = await nativeAnswer(s, id);
+  if (!approved.ok) throw new Error(`the approved key was refused: ${approved.error}`);
+  expect(Buffer.from(await openSealed(approved.sealed, extension))).toEqual(Buffer.from(kim.vmk));
+  expect(s.shell.windowActions("main")).toEqual(["show", "set-focus", "show", "set-focus", "show", "set-focus"]);
+
+  // The approved key is remembered: the next request is answered without a question.
+  await ask(++id, extension.publicKey);
+  expect((await nativeAnswer(s, id)).ok).toBe(true);
+  expect(await main.locator("dialog").count()).toBe(0);
+  expect(await extensionSwitch.isChecked()).toBe(true);
 }, 180_000);
