@@ -1,16 +1,17 @@
 // One login in the detail pane: copy buttons, the live one-time code, passkeys and websites.
 // The password is drawn as bullets until "Show": the secret is not in the markup before that.
-import { useEffect, useState } from "preact/hooks";
+import { useState } from "preact/hooks";
 import type { DetailProps, View } from "../../frame/screen-props";
 import type { Run } from "../../frame/run";
+import { useRunAnswer } from "../../frame/use-run-answer";
 import { useCallCore } from "../../seam";
 import { groupedCode } from "../code-groups";
+import { useCodePoll } from "../use-code-poll";
 import { FieldRow } from "../FieldRow";
 import { SendToDevice } from "../SendToDevice";
-import type { CodeAnswer, CopyAnswer, ItemDetail } from "../types";
+import type { CopyAnswer, ItemDetail } from "../types";
 
 export const MASK = "••••••••";
-const CODE_EVERY_MS = 1000;
 
 export interface ItemViewProps extends Pick<DetailProps, "copied" | "said"> {
   id: string;
@@ -30,36 +31,10 @@ export function deleteQuestion(title: string): string {
 
 export function ItemView({ id, busy, run, setView, copied, said }: ItemViewProps) {
   const callCore = useCallCore();
-  const [item, setItem] = useState<ItemDetail | null>(null);
+  const item = useRunAnswer(run, () => callCore<ItemDetail>("item", { id }), id);
   const [shown, setShown] = useState(false);
-  const [code, setCode] = useState<CodeAnswer | null>(null);
 
-  useEffect(() => {
-    let live = true;
-    void run(() => callCore<ItemDetail>("item", { id })).then((answer) => {
-      if (live && answer) setItem(answer);
-    });
-    return () => {
-      live = false;
-    };
-  }, [id]);
-
-  const hasCode = item?.totp === true;
-  useEffect(() => {
-    if (!hasCode) return;
-    let live = true;
-    const refresh = () =>
-      callCore<CodeAnswer>("code", { id }).then(
-        (answer) => live && setCode(answer),
-        () => undefined,
-      );
-    void refresh();
-    const timer = setInterval(refresh, CODE_EVERY_MS);
-    return () => {
-      live = false;
-      clearInterval(timer);
-    };
-  }, [hasCode, id]);
+  const code = useCodePoll(id, item?.totp === true);
 
   if (!item) return <p class="muted">Loading…</p>;
 
