@@ -17,6 +17,8 @@ export interface ItemViewProps extends Pick<DetailProps, "copied" | "said"> {
   busy: boolean;
   run: Run;
   setView(view: View): void;
+  /** Called once the item's own load has ended (shown, or failed), after that has been drawn. */
+  onSettled?: (shown: boolean) => void;
 }
 
 /** Only web addresses get an "Open" link. */
@@ -28,21 +30,28 @@ export function deleteQuestion(title: string): string {
   return `Delete "${title}"? This cannot be undone.`;
 }
 
-export function ItemView({ id, busy, run, setView, copied, said }: ItemViewProps) {
+export function ItemView({ id, busy, run, setView, copied, said, onSettled }: ItemViewProps) {
   const callCore = useCallCore();
   const [item, setItem] = useState<ItemDetail | null>(null);
+  const [settled, setSettled] = useState<"shown" | "failed" | null>(null);
   const [shown, setShown] = useState(false);
   const [code, setCode] = useState<CodeAnswer | null>(null);
 
   useEffect(() => {
     let live = true;
     void run(() => callCore<ItemDetail>("item", { id })).then((answer) => {
-      if (live && answer) setItem(answer);
+      if (!live) return;
+      if (answer) setItem(answer);
+      setSettled(answer ? "shown" : "failed");
     });
     return () => {
       live = false;
     };
   }, [id]);
+
+  useEffect(() => {
+    if (settled) onSettled?.(settled === "shown");
+  }, [settled]);
 
   const hasCode = item?.totp === true;
   useEffect(() => {
