@@ -1,9 +1,8 @@
 // One login in the detail pane: copy buttons, the live one-time code, passkeys and websites.
 // The password is drawn as bullets until "Show": the secret is not in the markup before that.
-import { useState } from "preact/hooks";
+import { useEffect, useState } from "preact/hooks";
 import type { DetailProps, View } from "../../frame/screen-props";
 import type { Run } from "../../frame/run";
-import { useRunAnswer } from "../../frame/use-run-answer";
 import { useCallCore } from "../../seam";
 import { groupedCode } from "../code-groups";
 import { useCodePoll } from "../use-code-poll";
@@ -18,6 +17,8 @@ export interface ItemViewProps extends Pick<DetailProps, "copied" | "said"> {
   busy: boolean;
   run: Run;
   setView(view: View): void;
+  /** Called once the item's own load has ended (shown, or failed), after that has been drawn. */
+  onSettled?: (shown: boolean) => void;
 }
 
 /** Only web addresses get an "Open" link. */
@@ -29,10 +30,27 @@ export function deleteQuestion(title: string): string {
   return `Delete "${title}"? This cannot be undone.`;
 }
 
-export function ItemView({ id, busy, run, setView, copied, said }: ItemViewProps) {
+export function ItemView({ id, busy, run, setView, copied, said, onSettled }: ItemViewProps) {
   const callCore = useCallCore();
-  const item = useRunAnswer(run, () => callCore<ItemDetail>("item", { id }), id);
+  const [item, setItem] = useState<ItemDetail | null>(null);
+  const [settled, setSettled] = useState<"shown" | "failed" | null>(null);
   const [shown, setShown] = useState(false);
+
+  useEffect(() => {
+    let live = true;
+    void run(() => callCore<ItemDetail>("item", { id })).then((answer) => {
+      if (!live) return;
+      if (answer) setItem(answer);
+      setSettled(answer ? "shown" : "failed");
+    });
+    return () => {
+      live = false;
+    };
+  }, [id]);
+
+  useEffect(() => {
+    if (settled) onSettled?.(settled === "shown");
+  }, [settled]);
 
   const code = useCodePoll(id, item?.totp === true);
 
