@@ -3,7 +3,7 @@
 // `callCore` seam and the fake shell's bridge under the page's shell. Like the desktop adapter, it
 // answers "tray-lock" (lock, then tell the frame) and relays "quick-ask" to the core.
 import "../../../web/main.css";
-import { render } from "preact";
+import { options, render } from "preact";
 import { type BridgeEvent, shell } from "../../../web/shell";
 import { type CoreCaller, DesktopRoot, type ScreenSeam, coreCallError, frameShell } from "../../../web/ui";
 
@@ -46,6 +46,8 @@ shell.listen("quick-ask", (event: BridgeEvent) => {
 
 // The test reaches the lock-change listeners as the lock watcher would.
 Object.defineProperty(globalThis, "__harnessLockChanged", { value: lockChanged });
+// and Preact's option hooks, to count what a step renders (see harness/render-counts.ts).
+Object.defineProperty(globalThis, "__harnessPreactOptions", { value: options });
 
 const root = document.getElementById("root");
 if (root) render(<DesktopRoot seam={seam} />, root);
