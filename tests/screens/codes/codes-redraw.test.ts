@@ -48,6 +48,9 @@ it("a tick and a read at a period's end redraw no card; a changed row redraws it
   expect(cardRenders(seen)).toBe(1);
   expect(seen["button.secondary[Make GitHub a favourite]"]).toBe(1);
   expect(seen["button.secondary[Remove Bank from favourites]"]).toBeUndefined();
+  // The card drawn again keeps the code and seconds written into it.
+  expect(await s.main.locator(".totp").allTextContents()).toEqual(["111 222", "765 4321"]);
+  expect(await left.allTextContents()).toEqual(["30s", "30s"]);
 });
 
 it("the buttons that wait for an action are disabled while one runs, and only those", async () => {
