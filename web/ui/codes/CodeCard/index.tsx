@@ -1,8 +1,9 @@
 // One code as a card: who it is for, the live code with its seconds, and its actions.
-// Memoised on its own row: the live code redraws itself on a tick (CodeLine), and the buttons
-// follow whether an action runs (CodeActions), so neither redraws the card.
+// Memoised on its own row: the clock and new codes write into the code line (CodeLine), and the
+// buttons follow whether an action runs by themselves (CardButtons), so neither draws the card again.
 import { memo } from "preact/compat";
-import { CodeActions, type CardActions } from "../CodeActions";
+import type { CardActions } from "../card-actions";
+import { CodeActions } from "../CodeActions";
 import { CodeLine } from "../CodeLine";
 import { avatarLetter } from "../code-time";
 import { DRAG_TYPE } from "../listing";

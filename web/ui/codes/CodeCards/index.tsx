@@ -1,7 +1,7 @@
 // The list of cards. Memoised on what it lists, so the tab drawing again (an action starting or
 // ending) does not walk 500 cards; the buttons that follow `busy` hear it through BusyContext.
 import { memo } from "preact/compat";
-import type { CardActions } from "../CodeActions";
+import type { CardActions } from "../card-actions";
 import { CodeCard } from "../CodeCard";
 import type { LiveCodes } from "../live-codes";
 import type { MoveChoice } from "../MoveSelect";

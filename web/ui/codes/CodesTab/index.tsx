@@ -5,7 +5,7 @@ import type { CodesTabProps } from "../../frame";
 import { useCallCore } from "../../seam";
 import { AddPanel } from "../AddPanel";
 import { BusyContext, BusyFlag } from "../busy-flag";
-import type { CardActions } from "../CodeActions";
+import type { CardActions } from "../card-actions";
 import { CodeCards } from "../CodeCards";
 import { CodeFolders } from "../CodeFolders";
 import { countsBelow, draggedIds, emptyText, folderPath, listedRows, placeShown, plural, type Place } from "../listing";
