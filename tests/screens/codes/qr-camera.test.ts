@@ -70,7 +70,8 @@ describe("a camera playing a QR video", () => {
   it("reads the code, lists the account found and stops the camera", async () => {
     const s = await openAddPanel(harness, true);
     await s.main.getByRole("button", { name: "Scan with camera" }).click();
-    await s.main.getByLabel("Camera").waitFor();
+    // No wait for the live view: the first frame often holds the code, and the view is gone again
+    // before a locator could see it.
     await scanUntilRead(s);
 
     expect(s.core.callsOf("authRead").map((call) => call.args)).toEqual([{ text: link }]);
