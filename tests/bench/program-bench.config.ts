@@ -7,7 +7,7 @@ export default defineConfig({
   test: {
     include: ["tests/bench/program.e2e-bench.ts"],
     environment: "node",
-    testTimeout: 1_800_000,
+    testTimeout: 3_600_000,
     hookTimeout: 600_000,
     pool: "forks",
     fileParallelism: false,

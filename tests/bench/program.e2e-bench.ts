@@ -14,10 +14,12 @@ import { expect, it } from "vitest";
 import { encryptJson } from "../../web/crypto";
 import { useProgram, waitFor, type Program } from "../e2e/program";
 import { pssBytes } from "../e2e/processes";
+import { chooseTrayEntry } from "../e2e/tray";
 import { clientOf } from "../service/signed-in";
 import { addAccount, addDevice, type AccountFixture } from "../service/standin/index";
 import { vaultData } from "../service/standin/vault-data";
 import { createFolder, createVault } from "../service/vault-scenario";
+import { benchLogin } from "./bench-logins";
 
 const ITEMS = 10_000;
 const RUNS = 7;
@@ -34,16 +36,6 @@ const runs = (values: number[]): string => values.map((v) => v.toFixed(0)).join(
 const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 const mib = (bytes: number): string => (bytes / 1048576).toFixed(1);
 
-function loginValue(i: number): unknown {
-  return {
-    v: 2,
-    type: "login",
-    title: `Account number ${i}`,
-    fields: { username: `user${i}@example.org`, password: `pw-${i}-${"x".repeat(20)}` },
-    uris: [{ uri: `https://site${i % 500}.example.com/login`, match: "domain" }],
-    updatedAt: "2026-01-02T00:00:00.000Z",
-  };
-}
 
 async function seed(): Promise<AccountFixture> {
   const account = await addAccount(program.service, { email: "bench@example.org", password: PASSWORD, ...KDF });
@@ -52,7 +44,7 @@ async function seed(): Promise<AccountFixture> {
   const data = vaultData(program.service.state);
   for (let i = 0; i < ITEMS; i++) {
     const id = randomUUID();
-    data.putItem({ id, folderId: folder.id, version: 1, ciphertext: await encryptJson(folder.key, id, loginValue(i)), keyVersion: 1 });
+    data.putItem({ id, folderId: folder.id, version: 1, ciphertext: await encryptJson(folder.key, id, benchLogin(i)), keyVersion: 1 });
   }
   return account;
 }
@@ -136,6 +128,7 @@ it("measures the real program with 10,000 logins", async () => {
   // Unlock through the page's form, list drawn; then the core alone; each beside a derivation.
   const formTotal: number[] = [];
   const coreTotal: number[] = [];
+  const coreUnlock: number[] = [];
   const warmDerivation: number[] = [];
   const coldDerivation: number[] = [];
   for (let run = 0; run < RUNS; run++) {
@@ -153,6 +146,7 @@ it("measures the real program with 10,000 logins", async () => {
     await pause(300);
     const start = performance.now();
     await core("unlock", { password: PASSWORD });
+    coreUnlock.push(performance.now() - start);
     const listed = await core<{ items: unknown[] }>("browse");
     coreTotal.push(performance.now() - start);
     expect(listed.items).toHaveLength(ITEMS);
@@ -160,9 +154,15 @@ it("measures the real program with 10,000 logins", async () => {
   const warm = median(warmDerivation);
   const cold = median(coldDerivation);
   expect(Math.min(warm, cold)).toBeGreaterThan(0);
+  console.log(`key derivation alone (Argon2id opslimit ${KDF.opslimit}, ${KDF.memlimit / 1048576} MiB) in a worker from the page's script: warm median ${warm.toFixed(0)} ms (runs: ${runs(warmDerivation)}), cold (worker start included) median ${cold.toFixed(0)} ms (runs: ${runs(coldDerivation)})`);
+  console.log(`unlock form submitted to the Passwords tab drawn, ${ITEMS} logins (worker prepared by the unlock screen): median ${median(formTotal).toFixed(0)} ms (runs: ${runs(formTotal)}); less the warm derivation: ${(median(formTotal) - warm).toFixed(0)} ms`);
+  console.log(`core unlock + browse answered, through the driver (cold worker): median ${median(coreTotal).toFixed(0)} ms (runs: ${runs(coreTotal)}); less the cold derivation: ${(median(coreTotal) - cold).toFixed(0)} ms; of which \`unlock\` answered: median ${median(coreUnlock).toFixed(0)} ms (runs: ${runs(coreUnlock)})`);
 
-  // Quick-window queries, the main window hidden as when the shortcut is used elsewhere.
+  // Quick-window queries, the main window hidden as when the shortcut is used elsewhere; the quick
+  // window shown (a hidden one draws nothing).
   await program.inWindow("main", "globalThis.__corvanith.call({ op: 'window', action: 'hide' }).then(() => arguments[0](null))");
+  await chooseTrayEntry(program.pid, "Quick search");
+  await waitFor("the quick window", async () => ((await program.inWindow<string>("quick", "arguments[0](document.visibilityState)")) === "visible" ? true : undefined), 10_000);
   const quick: number[] = [];
   for (let q = 0; q < QUERIES; q++) {
     const n = 1000 + q * 577;
@@ -170,21 +170,24 @@ it("measures the real program with 10,000 logins", async () => {
     await pause(200);
   }
 
+  console.log(`quick-window query to rows shown: median ${median(quick).toFixed(1)} ms, slowest ${Math.max(...quick).toFixed(1)} ms (runs: ${runs(quick)})`);
+
   // Memory: after unlock with both pages loaded, then after the cycles.
   await pause(3000);
   const before = programPss(program);
-  for (let cycle = 0; cycle < CYCLES; cycle++) {
+  console.log(`whole program PSS after unlock: ${mib(before.total)} MiB over ${before.processes} processes`);
+  for (let cycle = 1; cycle <= CYCLES; cycle++) {
     await core("lock");
     await core("unlock", { password: PASSWORD });
     await core("browse");
+    if (cycle % 10 === 0) {
+      const now = programPss(program);
+      console.log(`  after ${cycle} cycles: ${mib(now.total)} MiB over ${now.processes} processes`);
+    }
   }
   await pause(3000);
   const after = programPss(program);
   const growth = (after.total / before.total - 1) * 100;
 
-  console.log(`key derivation alone (Argon2id opslimit ${KDF.opslimit}, ${KDF.memlimit / 1048576} MiB) in a worker from the page's script: warm median ${warm.toFixed(0)} ms (runs: ${runs(warmDerivation)}), cold (worker start included) median ${cold.toFixed(0)} ms (runs: ${runs(coldDerivation)})`);
-  console.log(`unlock form submitted to the Passwords tab drawn, ${ITEMS} logins (worker prepared by the unlock screen): median ${median(formTotal).toFixed(0)} ms (runs: ${runs(formTotal)}); less the warm derivation: ${(median(formTotal) - warm).toFixed(0)} ms`);
-  console.log(`core unlock + browse answered, through the driver (cold worker): median ${median(coreTotal).toFixed(0)} ms (runs: ${runs(coreTotal)}); less the cold derivation: ${(median(coreTotal) - cold).toFixed(0)} ms`);
-  console.log(`quick-window query to rows shown: median ${median(quick).toFixed(1)} ms, slowest ${Math.max(...quick).toFixed(1)} ms (runs: ${runs(quick)})`);
   console.log(`whole program PSS after unlock: ${mib(before.total)} MiB over ${before.processes} processes; after ${CYCLES} lock/unlock cycles: ${mib(after.total)} MiB over ${after.processes} processes (${growth >= 0 ? "+" : ""}${growth.toFixed(1)} %, limit +10 %)`);
 });
