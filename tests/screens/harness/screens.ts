@@ -11,6 +11,7 @@
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { type Browser, type BrowserContext, type Page, chromium } from "playwright-core";
+import type { ExtensionKeyQuestion } from "../../../web/core";
 import { FakeShell } from "./fake-shell";
 import { servePages, type ServedPages } from "./served-pages";
 import { type Caller, StandInCore } from "./standin-core";
@@ -44,6 +45,9 @@ export interface Screens {
   context: BrowserContext;
   /** Calls the main page's lock-change listeners, as the lock watcher does. */
   lockChanged(): Promise<void>;
+  /** Puts a browser-extension key question to the main page's asker, as the core does; settles with
+   *  the answer the core would receive. */
+  askExtension(question: ExtensionKeyQuestion): Promise<boolean>;
   /** Saves a picture of a page under tests/artifacts/screens/<name>.png. */
   screenshot(name: string, page?: Page): Promise<string>;
   close(): Promise<void>;
@@ -113,6 +117,11 @@ export async function startScreens(): Promise<ScreensHarness> {
       shell,
       context,
       lockChanged: () => main.evaluate(() => (globalThis as unknown as { __harnessLockChanged(): void }).__harnessLockChanged()),
+      askExtension: (question) =>
+        main.evaluate(
+          (q) => (globalThis as unknown as { __harnessAskExtension(q: ExtensionKeyQuestion): Promise<boolean> }).__harnessAskExtension(q),
+          question,
+        ),
       async screenshot(name, page = main) {
         const path = join(artifacts, `${name}.png`);
         await page.screenshot({ path, animations: "disabled" });

@@ -1,11 +1,12 @@
 // The main page as the screen tests build it: the program's frame and style sheets, with the
 // stand-in core (in the test process, reached through the exposed binding `__standInCore`) at the
 // `callCore` seam and the fake shell's bridge under the page's shell. Like the desktop adapter, it
-// answers "tray-lock" (lock, then tell the frame) and relays "quick-ask" to the core.
+// answers "tray-lock" (lock, then tell the frame) and relays "quick-ask" to the core, and it puts
+// the core's browser-extension key questions to the program's own asker.
 import "../../../web/main.css";
 import { render } from "preact";
 import { type BridgeEvent, shell } from "../../../web/shell";
-import { type CoreCaller, DesktopRoot, type ScreenSeam, coreCallError, frameShell } from "../../../web/ui";
+import { type CoreCaller, DesktopRoot, type ScreenSeam, coreCallError, dialogAsker, frameShell } from "../../../web/ui";
 
 type CoreAnswer = { ok: true; value: unknown } | { ok: false; error: { status: number; code: string } };
 type Caller = "main" | "quick" | "adapter";
@@ -44,8 +45,10 @@ shell.listen("quick-ask", (event: BridgeEvent) => {
   );
 });
 
-// The test reaches the lock-change listeners as the lock watcher would.
+// The test reaches the lock-change listeners as the lock watcher would, and asks the extension-key
+// question as the core would.
 Object.defineProperty(globalThis, "__harnessLockChanged", { value: lockChanged });
+Object.defineProperty(globalThis, "__harnessAskExtension", { value: dialogAsker(document) });
 
 const root = document.getElementById("root");
 if (root) render(<DesktopRoot seam={seam} />, root);

@@ -1,7 +1,8 @@
 // The page's asker for browser-extension keys: one dialog at a time in a root of its own, so the
-// frame below keeps its state while the question is open.
+// frame below keeps its state while the question is open. Questions that arrive meanwhile wait.
 import { render } from "preact";
-import { ExtensionKeyDialog, type ExtensionKeyQuestion } from "./ExtensionKeyDialog";
+import type { ExtensionKeyQuestion } from "../../core";
+import { ExtensionKeyDialog } from "./ExtensionKeyDialog";
 
 export function dialogAsker(document: Document) {
   let queue: Promise<unknown> = Promise.resolve();

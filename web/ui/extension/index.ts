@@ -1,2 +1,2 @@
-export { ExtensionKeyDialog, type ExtensionKeyDialogProps, type ExtensionKeyQuestion } from "./ExtensionKeyDialog";
+export { ExtensionKeyDialog, type ExtensionKeyDialogProps } from "./ExtensionKeyDialog";
 export { dialogAsker } from "./dialog-asker";
