@@ -24,7 +24,7 @@ export interface ListFolder {
 const HOME_VAULT = "vault-passwords";
 
 /** The path of a list: names from the top joined by " › ". */
-function pathOf(folders: readonly ListFolder[], id: string): string {
+export function pathOf(folders: readonly ListFolder[], id: string): string {
   const names: string[] = [];
   let folder = folders.find((f) => f.id === id);
   while (folder && names.length < 20) {

@@ -14,8 +14,14 @@ type Caller = "main" | "quick" | "adapter";
 const standIn = (globalThis as unknown as { __standInCore(from: Caller, type: string, args: object): Promise<CoreAnswer> })
   .__standInCore;
 
+// A picked or dropped file cannot cross to the test process; it travels as what the test checks.
+const describeFiles = (args: object): object =>
+  Object.fromEntries(
+    Object.entries(args).map(([key, value]) => [key, value instanceof File ? { name: value.name, size: value.size, type: value.type } : value]),
+  );
+
 const callCore: CoreCaller = async <T,>(type: string, args: object = {}): Promise<T> => {
-  const answer = await standIn("main", type, args);
+  const answer = await standIn("main", type, describeFiles(args));
   if (!answer.ok) throw coreCallError(answer.error.status, answer.error.code);
   return answer.value as T;
 };

@@ -1,0 +1,37 @@
+// The form that takes a document's row while it is renamed.
+import { useEffect, useRef } from "preact/hooks";
+
+export interface RenameFormProps {
+  name: string;
+  setName: (name: string) => void;
+  busy: boolean;
+  onSave: () => void;
+  onCancel: () => void;
+}
+
+export function RenameForm({ name, setName, busy, onSave, onCancel }: RenameFormProps) {
+  const field = useRef<HTMLInputElement>(null);
+  useEffect(() => field.current?.focus(), []);
+  const blocked = busy || name.trim() === "";
+  return (
+    <form
+      class="doc rename"
+      aria-label="Rename file"
+      onSubmit={(event) => {
+        event.preventDefault();
+        if (!blocked) onSave();
+      }}
+    >
+      <label class="grow">
+        File name
+        <input ref={field} value={name} onInput={(event) => setName(event.currentTarget.value)} />
+      </label>
+      <button type="submit" disabled={blocked}>
+        Save
+      </button>
+      <button type="button" class="secondary" onClick={onCancel}>
+        Cancel
+      </button>
+    </form>
+  );
+}

@@ -1,0 +1,172 @@
+// One record in the Vault tab's detail column: its fields, masked where secret, copy links, the
+// live one-time code, websites and attached photos. A masked value is drawn as bullets and is not
+// in the page's markup until "Show".
+import { useEffect, useState } from "preact/hooks";
+import { itemTemplates } from "../../../items";
+import type { DetailProps } from "../../frame/screen-props";
+import type { Run } from "../../frame/run";
+import { copiedSentence } from "../../frame/use-said";
+import { groupedCode } from "../../passwords/code-groups";
+import { FieldRow } from "../../passwords/FieldRow";
+import { MASK, deleteQuestion, opensInBrowser } from "../../passwords/ItemView";
+import { useCallCore } from "../../seam";
+import { AttachedPhotos } from "../AttachedPhotos";
+import type { CodeAnswer, CopyAnswer, RecordDetail } from "../model/types";
+
+const CODE_EVERY_MS = 1000;
+
+export const NEWER_NOTICE = "A newer Corvanith app saved this item. Some of it may not show here, and it cannot be edited here.";
+
+export interface RecordViewProps extends Pick<DetailProps, "said" | "setSaid"> {
+  id: string;
+  busy: boolean;
+  run: Run;
+  /** Called after the record was deleted. */
+  gone(): void;
+  /** Called by "Edit". */
+  edit(): void;
+}
+
+/** The warning a kind's template carries (the crypto wallet's), if any. */
+export function templateWarning(type: string): string | undefined {
+  return itemTemplates.find((template) => template.type === type)?.warning;
+}
+
+export function RecordView({ id, busy, run, said, setSaid, gone, edit }: RecordViewProps) {
+  const callCore = useCallCore();
+  const [record, setRecord] = useState<RecordDetail | null>(null);
+  const [uncovered, setUncovered] = useState<ReadonlySet<string>>(new Set());
+  const [code, setCode] = useState<CodeAnswer | null>(null);
+
+  useEffect(() => {
+    let live = true;
+    void run(() => callCore<RecordDetail>("vaultItem", { id })).then((answer) => {
+      if (live && answer) setRecord(answer);
+    });
+    return () => {
+      live = false;
+    };
+  }, [id]);
+
+  const hasCode = record?.totp === true;
+  useEffect(() => {
+    if (!hasCode) return;
+    let live = true;
+    // Outside `run`: a failed read keeps the last code.
+    const refresh = () =>
+      callCore<CodeAnswer>("code", { id }).then(
+        (answer) => live && setCode(answer),
+        () => undefined,
+      );
+    void refresh();
+    const timer = setInterval(refresh, CODE_EVERY_MS);
+    return () => {
+      live = false;
+      clearInterval(timer);
+    };
+  }, [hasCode, id]);
+
+  if (!record) return <p class="muted">Loading…</p>;
+
+  const title = record.title || "(untitled)";
+  const copy = async (field: string, label: string) => {
+    const answer = await run(() => callCore<CopyAnswer>("vaultCopy", { id, field }));
+    if (answer) setSaid(copiedSentence(answer.clearsIn, label));
+  };
+  const toggle = (row: string) =>
+    setUncovered((was) => {
+      const next = new Set(was);
+      if (!next.delete(row)) next.add(row);
+      return next;
+    });
+  const remove = async () => {
+    if (!window.confirm(deleteQuestion(title))) return;
+    const removed = await run(() => callCore("itemRemove", { id }));
+    if (removed !== undefined) gone();
+  };
+
+  /** A row that copies `field`; a masked row keeps its value out of the markup until uncovered. */
+  const row = (key: string, label: string, field: string, value: string, masked: boolean) => {
+    const shown = !masked || uncovered.has(key);
+    return (
+      <FieldRow
+        key={key}
+        label={label}
+        valueName={shown ? undefined : `${label} hidden`}
+        actions={
+          <>
+            {masked && (
+              <button type="button" class="link" onClick={() => toggle(key)}>
+                {shown ? "Hide" : "Show"}
+              </button>
+            )}
+            <button type="button" class="link" onClick={() => void copy(field, label)}>
+              Copy
+            </button>
+          </>
+        }
+      >
+        {shown ? value : MASK}
+      </FieldRow>
+    );
+  };
+
+  const warning = templateWarning(record.type);
+  const canEdit = record.canEdit && !record.newer;
+  return (
+    <section class="record" aria-label={title}>
+      <h3>{title}</h3>
+      <p class="small muted">{record.typeLabel}</p>
+      {said && <p class="status">{said}</p>}
+      {record.newer && <p class="notice small">{NEWER_NOTICE}</p>}
+      {warning && <p class="notice small">{warning}</p>}
+      {record.fields
+        .filter((field) => field.value !== "")
+        .map((field) => row(`field:${field.key}`, field.label, field.key, field.value, field.kind === "secret"))}
+      {record.totp && (
+        <FieldRow
+          label="One-time code"
+          actions={
+            <>
+              <span class="small muted">{code ? `${code.remaining}s` : ""}</span>
+              <button type="button" class="link" onClick={() => void copy("totp", "One-time code")}>
+                Copy
+              </button>
+            </>
+          }
+        >
+          {groupedCode(code?.code ?? null)}
+        </FieldRow>
+      )}
+      {record.custom.map((custom, index) => row(`custom:${index}`, custom.name, `custom:${index}`, custom.value, custom.hidden))}
+      {record.uris.map((uri, index) => (
+        <FieldRow
+          key={`uri:${index}`}
+          label="Website"
+          actions={
+            opensInBrowser(uri) && (
+              // A link that leaves the app: the shell hands it to the system browser.
+              <a href={uri} target="_blank" rel="noreferrer noopener">
+                Open
+              </a>
+            )
+          }
+        >
+          <span class="small">{uri}</span>
+        </FieldRow>
+      ))}
+      <AttachedPhotos id={record.id} attachments={record.attachments} />
+      {record.attachments.length > 0 && <p class="small">Attached: {record.attachments.map((a) => a.name).join(", ")}</p>}
+      {canEdit && (
+        <div class="row">
+          <button type="button" class="secondary" disabled={busy} onClick={edit}>
+            Edit
+          </button>
+          <button type="button" class="link danger" disabled={busy} onClick={() => void remove()}>
+            Delete
+          </button>
+        </div>
+      )}
+    </section>
+  );
+}
