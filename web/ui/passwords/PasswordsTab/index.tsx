@@ -40,16 +40,36 @@ export function PasswordsTab({ busy, run, openItem }: PasswordsTabProps) {
     void callCore<BrowseAnswer>("browse").then((answer) => setData((kept) => keptAgain(kept, answer)), () => undefined);
   }, [callCore]);
 
-  // The tab loads when it opens, whenever the detail pane changes, and when asked to.
-  useEffect(() => {
-    let live = true;
+  // Loads are numbered: only the newest one's answer is kept.
+  const loads = useRef(0);
+  const load = useCallback(() => {
+    const number = ++loads.current;
     void run(() => callCore<BrowseAnswer>("browse")).then((answer) => {
-      if (live && answer) setData((kept) => keptAgain(kept, answer));
+      if (number === loads.current && answer) setData((kept) => keptAgain(kept, answer));
     });
-    return () => {
-      live = false;
-    };
+  }, [run, callCore]);
+  useEffect(() => () => void ++loads.current, []);
+
+  // The tab loads when it opens, whenever the detail pane changes, and when asked to. When an item
+  // is opened, that load waits until the item is shown, so the item's own answer goes first.
+  const loadWhenShown = useRef(false);
+  const shownDetail = useRef<Detail | undefined>(undefined);
+  useEffect(() => {
+    const opened = detail !== shownDetail.current && detail?.view === "item";
+    shownDetail.current = detail;
+    loadWhenShown.current = opened;
+    if (!opened) load();
   }, [detail, reloads]);
+  const onItemSettled = useCallback(
+    (shown: boolean) => {
+      if (!loadWhenShown.current) return;
+      loadWhenShown.current = false;
+      // After a failed item the problem line keeps its sentence, so that load does not go through `run`.
+      if (shown) load();
+      else loadQuietly();
+    },
+    [load, loadQuietly],
+  );
 
   useEffect(() => {
     search.current?.focus();
@@ -239,6 +259,7 @@ export function PasswordsTab({ busy, run, openItem }: PasswordsTabProps) {
         selectedCount={selection.selected.size}
         inFileFolder={inFileFolder}
         syncCount={syncCount}
+        onItemSettled={onItemSettled}
       />
     </div>
   );

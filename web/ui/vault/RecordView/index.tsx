@@ -1,19 +1,21 @@
 // One record in the Vault tab's detail column: its fields, masked where secret, copy links, the
 // live one-time code, websites and attached photos. A masked value is drawn as bullets and is not
 // in the page's markup until "Show".
-import { useEffect, useState } from "preact/hooks";
+import { useState } from "preact/hooks";
 import { itemTemplates } from "../../../items";
 import type { DetailProps } from "../../frame/screen-props";
 import type { Run } from "../../frame/run";
+import { useRunAnswer } from "../../frame/use-run-answer";
 import { copiedSentence } from "../../frame/use-said";
 import { groupedCode } from "../../passwords/code-groups";
+import { useCodePoll } from "../../passwords/use-code-poll";
 import { FieldRow } from "../../passwords/FieldRow";
-import { MASK, deleteQuestion, opensInBrowser } from "../../passwords/ItemView";
+import { MASK, deleteQuestion } from "../../passwords/ItemView";
+import { WebsiteRow } from "../../passwords/WebsiteRow";
 import { useCallCore } from "../../seam";
 import { AttachedPhotos } from "../AttachedPhotos";
-import type { CodeAnswer, CopyAnswer, RecordDetail } from "../model/types";
-
-const CODE_EVERY_MS = 1000;
+import { toggled } from "../model/toggled";
+import type { CopyAnswer, RecordDetail } from "../model/types";
 
 export const NEWER_NOTICE = "A newer Corvanith app saved this item. Some of it may not show here, and it cannot be edited here.";
 
@@ -34,37 +36,10 @@ export function templateWarning(type: string): string | undefined {
 
 export function RecordView({ id, busy, run, said, setSaid, gone, edit }: RecordViewProps) {
   const callCore = useCallCore();
-  const [record, setRecord] = useState<RecordDetail | null>(null);
+  const record = useRunAnswer(run, () => callCore<RecordDetail>("vaultItem", { id }), id);
   const [uncovered, setUncovered] = useState<ReadonlySet<string>>(new Set());
-  const [code, setCode] = useState<CodeAnswer | null>(null);
 
-  useEffect(() => {
-    let live = true;
-    void run(() => callCore<RecordDetail>("vaultItem", { id })).then((answer) => {
-      if (live && answer) setRecord(answer);
-    });
-    return () => {
-      live = false;
-    };
-  }, [id]);
-
-  const hasCode = record?.totp === true;
-  useEffect(() => {
-    if (!hasCode) return;
-    let live = true;
-    // Outside `run`: a failed read keeps the last code.
-    const refresh = () =>
-      callCore<CodeAnswer>("code", { id }).then(
-        (answer) => live && setCode(answer),
-        () => undefined,
-      );
-    void refresh();
-    const timer = setInterval(refresh, CODE_EVERY_MS);
-    return () => {
-      live = false;
-      clearInterval(timer);
-    };
-  }, [hasCode, id]);
+  const code = useCodePoll(id, record?.totp === true);
 
   if (!record) return <p class="muted">Loading…</p>;
 
@@ -73,12 +48,7 @@ export function RecordView({ id, busy, run, said, setSaid, gone, edit }: RecordV
     const answer = await run(() => callCore<CopyAnswer>("vaultCopy", { id, field }));
     if (answer) setSaid(copiedSentence(answer.clearsIn, label));
   };
-  const toggle = (row: string) =>
-    setUncovered((was) => {
-      const next = new Set(was);
-      if (!next.delete(row)) next.add(row);
-      return next;
-    });
+  const toggle = (row: string) => setUncovered((was) => toggled(was, row));
   const remove = async () => {
     if (!window.confirm(deleteQuestion(title))) return;
     const removed = await run(() => callCore("itemRemove", { id }));
@@ -140,20 +110,7 @@ export function RecordView({ id, busy, run, said, setSaid, gone, edit }: RecordV
       )}
       {record.custom.map((custom, index) => row(`custom:${index}`, custom.name, `custom:${index}`, custom.value, custom.hidden))}
       {record.uris.map((uri, index) => (
-        <FieldRow
-          key={`uri:${index}`}
-          label="Website"
-          actions={
-            opensInBrowser(uri) && (
-              // A link that leaves the app: the shell hands it to the system browser.
-              <a href={uri} target="_blank" rel="noreferrer noopener">
-                Open
-              </a>
-            )
-          }
-        >
-          <span class="small">{uri}</span>
-        </FieldRow>
+        <WebsiteRow key={`uri:${index}`} uri={uri} />
       ))}
       <AttachedPhotos id={record.id} attachments={record.attachments} />
       {record.attachments.length > 0 && <p class="small">Attached: {record.attachments.map((a) => a.name).join(", ")}</p>}
