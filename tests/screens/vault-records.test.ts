@@ -142,7 +142,7 @@ describe("the record view", () => {
   });
 
   it("shows the crypto wallet's warning above its fields, in the view and in the form", async () => {
-    const s = await openVaultTab(harness);
+    const s = await openVaultTab(harness, { theme: "dark" });
     await openRecord(s.main, ["Home"], "Cold wallet");
     const view = detailColumn(s.main);
     const warning = "Anyone who reads a recovery phrase can take the coins.";
@@ -157,6 +157,7 @@ describe("the record view", () => {
     await view.getByRole("button", { name: "Edit" }).click();
     await s.main.getByRole("form", { name: "Edit item" }).waitFor();
     expect(await view.getByText(warning, { exact: false }).count()).toBe(1);
+    await s.screenshot("vault-wallet-edit-dark");
     expect(await order()).toBeTruthy();
   });
 
@@ -232,6 +233,7 @@ describe("the record form", () => {
     expect(await form.getByLabel("Field value").getAttribute("type")).toBe("text");
     await form.getByLabel("Hidden").check();
     expect(await form.getByLabel("Field value").getAttribute("type")).toBe("password");
+    await s.screenshot("vault-new-item-light");
     await form.getByRole("button", { name: "Save" }).click();
     await detailColumn(s.main).getByRole("heading", { name: "Joint card" }).waitFor();
     expect(s.core.callsOf("vaultSave")[0]?.args).toEqual({

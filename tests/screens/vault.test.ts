@@ -261,6 +261,15 @@ describe("the vault menu", () => {
     expect(await s.main.getByRole("button", { name: "Done" }).count()).toBe(0);
   });
 
+  it("returns to the tiles when the vault shown is locked from the locks menu", async () => {
+    const s = await openVaultTab();
+    await enterVault(s.main, "Family");
+    await s.main.getByRole("button", { name: "Vaults: Family ▾" }).click();
+    await s.main.getByRole("menu", { name: "Vaults" }).getByRole("button", { name: "Lock Family" }).click();
+    await s.main.getByRole("button", { name: "Open Family" }).waitFor();
+    expect(s.core.callsOf("closeUnit")[0]?.args).toEqual({ unitId: "family" });
+  });
+
   it("lists the other vaults in the locks menu without Passwords and Codes, and opens a picked one", async () => {
     const s = await openVaultTab();
     await enterVault(s.main, "Family");

@@ -5,12 +5,12 @@ import type { DetailProps, View } from "../../frame/screen-props";
 import type { Run } from "../../frame/run";
 import { useCallCore } from "../../seam";
 import { groupedCode } from "../code-groups";
+import { useCodePoll } from "../use-code-poll";
 import { FieldRow } from "../FieldRow";
 import { SendToDevice } from "../SendToDevice";
-import type { CodeAnswer, CopyAnswer, ItemDetail } from "../types";
+import type { CopyAnswer, ItemDetail } from "../types";
 
 export const MASK = "••••••••";
-const CODE_EVERY_MS = 1000;
 
 export interface ItemViewProps extends Pick<DetailProps, "copied" | "said"> {
   id: string;
@@ -35,7 +35,6 @@ export function ItemView({ id, busy, run, setView, copied, said, onSettled }: It
   const [item, setItem] = useState<ItemDetail | null>(null);
   const [settled, setSettled] = useState<"shown" | "failed" | null>(null);
   const [shown, setShown] = useState(false);
-  const [code, setCode] = useState<CodeAnswer | null>(null);
 
   useEffect(() => {
     let live = true;
@@ -53,22 +52,7 @@ export function ItemView({ id, busy, run, setView, copied, said, onSettled }: It
     if (settled) onSettled?.(settled === "shown");
   }, [settled]);
 
-  const hasCode = item?.totp === true;
-  useEffect(() => {
-    if (!hasCode) return;
-    let live = true;
-    const refresh = () =>
-      callCore<CodeAnswer>("code", { id }).then(
-        (answer) => live && setCode(answer),
-        () => undefined,
-      );
-    void refresh();
-    const timer = setInterval(refresh, CODE_EVERY_MS);
-    return () => {
-      live = false;
-      clearInterval(timer);
-    };
-  }, [hasCode, id]);
+  const code = useCodePoll(id, item?.totp === true);
 
   if (!item) return <p class="muted">Loading…</p>;
 

@@ -1,5 +1,6 @@
 // One template field of the record form: a three-line box, a date picker, or a one-line field that
 // is a password field for secrets, with its "Show"/"Hide" link.
+import { useId } from "preact/hooks";
 import type { FormField } from "../model/record-form";
 
 export interface RecordFieldInputProps {
@@ -10,6 +11,7 @@ export interface RecordFieldInputProps {
 }
 
 export function RecordFieldInput({ field, clear, onToggle, onInput }: RecordFieldInputProps) {
+  const inputId = useId();
   if (field.kind === "multiline") {
     return (
       <label>
@@ -18,18 +20,24 @@ export function RecordFieldInput({ field, clear, onToggle, onInput }: RecordFiel
       </label>
     );
   }
-  const type = field.kind === "secret" ? (clear ? "text" : "password") : field.kind === "date" ? "date" : "text";
+  if (field.kind === "secret") {
+    // The link sits beside the field, outside its label, so the label names the field alone.
+    return (
+      <div class="secretfield">
+        <label for={inputId}>{field.label}</label>
+        <span class="inputrow">
+          <input id={inputId} type={clear ? "text" : "password"} autocomplete="off" value={field.value} onInput={(event) => onInput(event.currentTarget.value)} />
+          <button type="button" class="link" aria-label={`${clear ? "Hide" : "Show"} ${field.label}`} onClick={onToggle}>
+            {clear ? "Hide" : "Show"}
+          </button>
+        </span>
+      </div>
+    );
+  }
   return (
-    <>
-      <label>
-        {field.label}
-        <input type={type} autocomplete="off" value={field.value} onInput={(event) => onInput(event.currentTarget.value)} />
-      </label>
-      {field.kind === "secret" && (
-        <button type="button" class="link" aria-label={`${clear ? "Hide" : "Show"} ${field.label}`} onClick={onToggle}>
-          {clear ? "Hide" : "Show"}
-        </button>
-      )}
-    </>
+    <label>
+      {field.label}
+      <input type={field.kind === "date" ? "date" : "text"} autocomplete="off" value={field.value} onInput={(event) => onInput(event.currentTarget.value)} />
+    </label>
   );
 }

@@ -1,19 +1,19 @@
 // One record in the Vault tab's detail column: its fields, masked where secret, copy links, the
 // live one-time code, websites and attached photos. A masked value is drawn as bullets and is not
 // in the page's markup until "Show".
-import { useEffect, useState } from "preact/hooks";
+import { useState } from "preact/hooks";
 import { itemTemplates } from "../../../items";
 import type { DetailProps } from "../../frame/screen-props";
 import type { Run } from "../../frame/run";
+import { useRunAnswer } from "../../frame/use-run-answer";
 import { copiedSentence } from "../../frame/use-said";
 import { groupedCode } from "../../passwords/code-groups";
+import { useCodePoll } from "../../passwords/use-code-poll";
 import { FieldRow } from "../../passwords/FieldRow";
 import { MASK, deleteQuestion, opensInBrowser } from "../../passwords/ItemView";
 import { useCallCore } from "../../seam";
 import { AttachedPhotos } from "../AttachedPhotos";
-import type { CodeAnswer, CopyAnswer, RecordDetail } from "../model/types";
-
-const CODE_EVERY_MS = 1000;
+import type { CopyAnswer, RecordDetail } from "../model/types";
 
 export const NEWER_NOTICE = "A newer Corvanith app saved this item. Some of it may not show here, and it cannot be edited here.";
 
@@ -34,37 +34,10 @@ export function templateWarning(type: string): string | undefined {
 
 export function RecordView({ id, busy, run, said, setSaid, gone, edit }: RecordViewProps) {
   const callCore = useCallCore();
-  const [record, setRecord] = useState<RecordDetail | null>(null);
+  const record = useRunAnswer(run, () => callCore<RecordDetail>("vaultItem", { id }), id);
   const [uncovered, setUncovered] = useState<ReadonlySet<string>>(new Set());
-  const [code, setCode] = useState<CodeAnswer | null>(null);
 
-  useEffect(() => {
-    let live = true;
-    void run(() => callCore<RecordDetail>("vaultItem", { id })).then((answer) => {
-      if (live && answer) setRecord(answer);
-    });
-    return () => {
-      live = false;
-    };
-  }, [id]);
-
-  const hasCode = record?.totp === true;
-  useEffect(() => {
-    if (!hasCode) return;
-    let live = true;
-    // Outside `run`: a failed read keeps the last code.
-    const refresh = () =>
-      callCore<CodeAnswer>("code", { id }).then(
-        (answer) => live && setCode(answer),
-        () => undefined,
-      );
-    void refresh();
-    const timer = setInterval(refresh, CODE_EVERY_MS);
-    return () => {
-      live = false;
-      clearInterval(timer);
-    };
-  }, [hasCode, id]);
+  const code = useCodePoll(id, record?.totp === true);
 
   if (!record) return <p class="muted">Loading…</p>;
 

@@ -88,7 +88,8 @@ export function VaultTab({ busy, run }: VaultTabProps) {
   if (!tree) return <p class="muted">Loading…</p>;
 
   const vault = vaultId === null ? undefined : tree.vaults.find((v) => v.id === vaultId);
-  if (!vault) {
+  // A vault locked from the locks menu while shown (or gone after a sync) leaves for the tiles.
+  if (!vault || unitsById.get(vault.id)?.closed === true) {
     const press = (tile: TreeVault) => {
       const unit = unitsById.get(tile.id);
       if (unit && isShownLocked(tile, unit)) opener.start(unit);
