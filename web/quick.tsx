@@ -1,6 +1,5 @@
-// Both pages load the key-derivation worker module, so it lands in the shared script that doubles as
-// the worker's entry (no extra script file).
-import "./crypto/kdf-worker";
+// The quick page holds no core and no cryptography: it asks the main window for everything, so it
+// never loads libsodium.
 import "./quick.css";
 import { render } from "preact";
 import { shell } from "./shell";

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/app_config.hpp"
+#include "app/automation_flag.hpp"
 #include "app/desktop_app.hpp"
 #include "app/managed_states.hpp"
 #include "app/relay_switch.hpp"
@@ -33,6 +34,7 @@ struct Running {
   std::unique_ptr<shell::Shell> shell;
   std::unique_ptr<desktop::DesktopApp> desktop;  // goes before the shell
   int status = 0;
+  bool automation = false;
 };
 
 void stop_with(Running& running, GApplication* app, const std::string& message) {
@@ -57,6 +59,7 @@ void on_activate(GtkApplication* app, gpointer data) {
   }
   options.data_dir = local.value() / "webview";
   options.developer_tools = developer_tools;
+  options.automation = running.automation;
   options.application = app;
   if (running.hooks->on_page_loaded) {
     options.on_page_loaded = [&running](std::string_view label) {
@@ -106,7 +109,7 @@ int run_app(int argc, char** argv, const RunHooks& hooks) {
   g_set_prgname(std::string(identity::app_identifier).c_str());
   gdk_set_program_class(std::string(identity::app_identifier).c_str());
   GtkApplication* app = gtk_application_new(std::string(identity::app_identifier).c_str(), G_APPLICATION_DEFAULT_FLAGS);
-  Running running{&config, &hooks, nullptr, nullptr, 0};
+  Running running{&config, &hooks, nullptr, nullptr, 0, automation_requested(argc, argv)};
   g_signal_connect(app, "activate", G_CALLBACK(on_activate), &running);
   g_signal_connect(app, "shutdown", G_CALLBACK(on_shutdown), &running);
   // Only the program path goes to GApplication: the arguments are the relay switch's, and a second

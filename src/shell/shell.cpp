@@ -9,6 +9,7 @@
 #include "shell/bridge_script.hpp"
 #include "shell/program_icon.hpp"
 #include "shell/script_message.hpp"
+#include "shell/test_automation.hpp"
 #include "shell/web_view_policy.hpp"
 
 namespace corvanith::shell {
@@ -41,7 +42,16 @@ void open_in_browser(const char* uri) {
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
-  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    // No document loads into a frame: the policy's frame-ancestors alone let the app's own pages
+    // be framed by each other, and a framed page's script reaches the shell's message handler,
+    // which cannot tell a frame's message from the page's. The pages use no frames.
+    if (webkit_response_policy_decision_is_main_frame_main_resource(WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+      return FALSE;
+    }
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
@@ -132,6 +142,7 @@ Result<void> Shell::build() {
   // decoded the shared script again; this one lets the hash-named bundles be kept for the run.
   webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
   register_asset_scheme(context_.get(), *options_.assets);
+  if (options_.automation) allow_automation(context_.get(), [this] { return web_view("main"); });
   // A window without the icon still works; the line says why the window list shows a generic one.
   if (auto icon = use_program_icon(*options_.assets); !icon) {
     std::fprintf(stderr, "corvanith: the program icon could not be loaded: %s\n", icon.error().c_str());
@@ -165,8 +176,10 @@ Result<void> Shell::build() {
     if (windows_.empty()) {
       window->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
                                                   "user-content-manager", window->content.get(), "settings",
-                                                  settings, nullptr));
+                                                  settings, "is-controlled-by-automation",
+                                                  options_.automation ? TRUE : FALSE, nullptr));
     } else {
+      // A related view takes automation from the view it relates to.
       window->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", windows_.front()->view,
                                                   "user-content-manager", window->content.get(), "settings",
                                                   settings, nullptr));

@@ -27,6 +27,7 @@ struct ShellOptions {
   CommandTable commands;
   std::filesystem::path data_dir;  // web-view data (the encrypted cache in IndexedDB), kept across runs
   bool developer_tools = false;    // developer tools and console lines on standard output
+  bool automation = false;         // WebKitWebDriver may drive both windows (test builds only)
   GtkApplication* application = nullptr;
   std::function<void(std::string_view label)> on_page_loaded;
 };

@@ -8,6 +8,7 @@ import { groupedCode } from "../code-groups";
 import { useCodePoll } from "../use-code-poll";
 import { FieldRow } from "../FieldRow";
 import { SendToDevice } from "../SendToDevice";
+import { WebsiteRow } from "../WebsiteRow";
 import type { CopyAnswer, ItemDetail } from "../types";
 
 export const MASK = "••••••••";
@@ -19,11 +20,6 @@ export interface ItemViewProps extends Pick<DetailProps, "copied" | "said"> {
   setView(view: View): void;
   /** Called once the item's own load has ended (shown, or failed), after that has been drawn. */
   onSettled?: (shown: boolean) => void;
-}
-
-/** Only web addresses get an "Open" link. */
-export function opensInBrowser(uri: string): boolean {
-  return /^https?:/i.test(uri);
 }
 
 export function deleteQuestion(title: string): string {
@@ -133,20 +129,7 @@ export function ItemView({ id, busy, run, setView, copied, said, onSettled }: It
         </p>
       )}
       {item.uris.map((uri, index) => (
-        <FieldRow
-          key={`uri-${index}`}
-          label="Website"
-          actions={
-            opensInBrowser(uri) && (
-              // The shell hands links that leave the app to the system browser.
-              <a href={uri} target="_blank" rel="noreferrer noopener">
-                Open
-              </a>
-            )
-          }
-        >
-          <span class="small">{uri}</span>
-        </FieldRow>
+        <WebsiteRow key={`uri-${index}`} uri={uri} />
       ))}
       {item.canEdit && item.type === "login" && (
         <div class="row">

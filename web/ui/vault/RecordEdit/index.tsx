@@ -4,6 +4,7 @@ import { useEffect, useRef, useState } from "preact/hooks";
 import type { Run } from "../../frame/run";
 import { useCallCore } from "../../seam";
 import { type FormField, fieldValues, fieldsOfKind, kindGroups, startingKind } from "../model/record-form";
+import { toggled } from "../model/toggled";
 import type { CustomField, RecordDetail } from "../model/types";
 import { RecordFieldInput } from "../RecordFieldInput";
 import { templateWarning } from "../RecordView";
@@ -74,12 +75,7 @@ export function RecordEdit({ id, type, folderId, busy, run, done, cancel }: Reco
     set((was) => ({ ...was, fields: was.fields.map((field) => (field.key === key ? { ...field, value } : field)) }));
   const setCustom = (index: number, change: Partial<CustomField>) =>
     set((was) => ({ ...was, custom: was.custom.map((row, at) => (at === index ? { ...row, ...change } : row)) }));
-  const toggleClear = (key: string) =>
-    setClear((was) => {
-      const next = new Set(was);
-      if (!next.delete(key)) next.add(key);
-      return next;
-    });
+  const toggleClear = (key: string) => setClear((was) => toggled(was, key));
 
   const save = async () => {
     const saved = await run(() =>

@@ -10,9 +10,11 @@ import { copiedSentence } from "../../frame/use-said";
 import { groupedCode } from "../../passwords/code-groups";
 import { useCodePoll } from "../../passwords/use-code-poll";
 import { FieldRow } from "../../passwords/FieldRow";
-import { MASK, deleteQuestion, opensInBrowser } from "../../passwords/ItemView";
+import { MASK, deleteQuestion } from "../../passwords/ItemView";
+import { WebsiteRow } from "../../passwords/WebsiteRow";
 import { useCallCore } from "../../seam";
 import { AttachedPhotos } from "../AttachedPhotos";
+import { toggled } from "../model/toggled";
 import type { CopyAnswer, RecordDetail } from "../model/types";
 
 export const NEWER_NOTICE = "A newer Corvanith app saved this item. Some of it may not show here, and it cannot be edited here.";
@@ -46,12 +48,7 @@ export function RecordView({ id, busy, run, said, setSaid, gone, edit }: RecordV
     const answer = await run(() => callCore<CopyAnswer>("vaultCopy", { id, field }));
     if (answer) setSaid(copiedSentence(answer.clearsIn, label));
   };
-  const toggle = (row: string) =>
-    setUncovered((was) => {
-      const next = new Set(was);
-      if (!next.delete(row)) next.add(row);
-      return next;
-    });
+  const toggle = (row: string) => setUncovered((was) => toggled(was, row));
   const remove = async () => {
     if (!window.confirm(deleteQuestion(title))) return;
     const removed = await run(() => callCore("itemRemove", { id }));
@@ -113,20 +110,7 @@ export function RecordView({ id, busy, run, said, setSaid, gone, edit }: RecordV
       )}
       {record.custom.map((custom, index) => row(`custom:${index}`, custom.name, `custom:${index}`, custom.value, custom.hidden))}
       {record.uris.map((uri, index) => (
-        <FieldRow
-          key={`uri:${index}`}
-          label="Website"
-          actions={
-            opensInBrowser(uri) && (
-              // A link that leaves the app: the shell hands it to the system browser.
-              <a href={uri} target="_blank" rel="noreferrer noopener">
-                Open
-              </a>
-            )
-          }
-        >
-          <span class="small">{uri}</span>
-        </FieldRow>
+        <WebsiteRow key={`uri:${index}`} uri={uri} />
       ))}
       <AttachedPhotos id={record.id} attachments={record.attachments} />
       {record.attachments.length > 0 && <p class="small">Attached: {record.attachments.map((a) => a.name).join(", ")}</p>}

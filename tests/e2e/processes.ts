@@ -1,0 +1,56 @@
+// The program's processes as /proc shows them: the program itself and everything it started (the
+// web and network processes, their sandbox helpers), for memory figures and for finding its bus name.
+import { readdirSync, readFileSync, readlinkSync } from "node:fs";
+
+function parentOf(pid: number): number | undefined {
+  try {
+    // The command name may hold spaces and parentheses: the fields after the last ")" are fixed.
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    return Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+  } catch {
+    return undefined; // gone meanwhile
+  }
+}
+
+function allPids(): number[] {
+  return readdirSync("/proc").filter((name) => /^[0-9]+$/.test(name)).map(Number);
+}
+
+/** `root` and every process below it. */
+export function processTree(root: number): number[] {
+  const children = new Map<number, number[]>();
+  for (const pid of allPids()) {
+    const parent = parentOf(pid);
+    if (parent !== undefined) children.set(parent, [...(children.get(parent) ?? []), pid]);
+  }
+  const tree: number[] = [];
+  const queue = [root];
+  while (queue.length > 0) {
+    const pid = queue.shift()!;
+    tree.push(pid);
+    queue.push(...(children.get(pid) ?? []));
+  }
+  return tree;
+}
+
+/** The process below `ancestor` that runs `executable`. */
+export function findBelow(ancestor: number, executable: string): number | undefined {
+  return processTree(ancestor).find((pid) => {
+    try {
+      return readlinkSync(`/proc/${pid}/exe`) === executable;
+    } catch {
+      return false;
+    }
+  });
+}
+
+/** Proportional set size in bytes (shared pages split between their users), 0 for a process gone. */
+export function pssBytes(pid: number): number {
+  try {
+    const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+    const kib = /^Pss:\s+([0-9]+) kB/m.exec(rollup);
+    return kib ? Number(kib[1]) * 1024 : 0;
+  } catch {
+    return 0;
+  }
+}
