@@ -8,6 +8,7 @@ packages=(
   libwebkit2gtk-4.1-dev libgtk-3-dev libsecret-1-dev libsodium-dev libbrotli-dev
   libkeybinder-3.0-dev libayatana-appindicator3-dev libx11-dev libxtst-dev
   nlohmann-json3-dev libasio-dev libcurl4-openssl-dev libgtest-dev libgmock-dev googletest
+  clang libclang-rt-dev
   nodejs npm
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools openbox xdotool x11-utils
   python3 python3-dbusmock chromium webkit2gtk-driver xclip

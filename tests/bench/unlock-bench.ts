@@ -18,21 +18,12 @@ import { addAccount, addDevice } from "../service/standin/fixture";
 import { startStandIn } from "../service/standin/server";
 import { vaultData } from "../service/standin/vault-data";
 import { createFolder, createVault } from "../service/vault-scenario";
+import { benchLogin } from "./bench-logins";
 
 const ITEMS = 10_000;
 const RUNS = 5;
 const PASSWORD = "A bench master password of ordinary length";
 
-function loginValue(i: number): unknown {
-  return {
-    v: 2,
-    type: "login",
-    title: `Account number ${i}`,
-    fields: { username: `user${i}@example.org`, password: `pw-${i}-${"x".repeat(20)}` },
-    uris: [{ uri: `https://site${i % 500}.example.com/login`, match: "domain" }],
-    updatedAt: "2026-01-02T00:00:00.000Z",
-  };
-}
 
 function store(): KeyValueStore {
   const data = new Map<string, unknown>();
@@ -61,7 +52,7 @@ async function main(): Promise<void> {
     const data = vaultData(service.state);
     for (let i = 0; i < ITEMS; i++) {
       const id = randomUUID();
-      data.putItem({ id, folderId: folder.id, version: 1, ciphertext: await encryptJson(folder.key, id, loginValue(i)), keyVersion: 1 });
+      data.putItem({ id, folderId: folder.id, version: 1, ciphertext: await encryptJson(folder.key, id, benchLogin(i)), keyVersion: 1 });
     }
 
     let documents: DocumentsContext | undefined;

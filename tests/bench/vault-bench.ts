@@ -17,6 +17,7 @@ import { createRecordStore, type RecordStore, createVaultClient, type VaultClien
 import { startStandIn } from "../service/standin/server";
 import { vaultData } from "../service/standin/vault-data";
 import { createFolder, createVault, signedIn, type SignedIn } from "../service/vault-scenario";
+import { benchLogin } from "./bench-logins";
 
 const ITEMS = 10_000;
 const RUNS = 5;
@@ -24,15 +25,7 @@ const QUERIES = ["account number 1234", "SITE42.example", "user777@", "number 9"
 const SAVES = 10;
 
 function loginValue(i: number): unknown {
-  return {
-    v: 2,
-    type: "login",
-    title: `Account number ${i}`,
-    fields: { username: `user${i}@example.org`, password: `pw-${i}-${"x".repeat(20)}` },
-    uris: [{ uri: `https://site${i % 500}.example.com/login`, match: "domain" }],
-    custom: [{ name: "Notes", value: "A note of moderate length, as people write them.", hidden: false }],
-    updatedAt: "2026-01-02T00:00:00.000Z",
-  };
+  return { ...benchLogin(i), custom: [{ name: "Notes", value: "A note of moderate length, as people write them.", hidden: false }] };
 }
 
 const pause = (ms: number): Promise<void> => new Promise((resolve) => setTimeout(resolve, ms));

@@ -2,7 +2,8 @@
 import { describe, expect, it } from "vitest";
 import { addAccount, type AccountFixture } from "../service/standin/index";
 import { sodiumReady } from "../service/standin/sodium";
-import { useProgram } from "./program";
+import { useProgram, waitFor } from "./program";
+import { chooseTrayEntry } from "./tray";
 
 const program = useProgram();
 let account: AccountFixture;
@@ -61,14 +62,19 @@ describe("the program under the driver", () => {
     expect(await program.callCore("status")).toMatchObject({ ok: true, value: { state: "unlocked" } });
   });
 
-  it("takes a picture of each window", async () => {
-    for (const window of ["main", "quick"] as const) {
-      const png = await program.screenshot(window);
+  it("takes a picture of each shown window, and refuses a hidden one at once", async () => {
+    const isPicture = (png: Buffer) => {
       expect(png.subarray(1, 4).toString("latin1")).toBe("PNG");
       // Width and height from the header: a real window, not an empty picture.
       expect(png.readUInt32BE(16)).toBeGreaterThan(100);
       expect(png.readUInt32BE(20)).toBeGreaterThan(100);
-    }
+    };
+    await expect(program.screenshot("quick")).rejects.toThrow(/quick window is hidden/);
+    await program.inWindow("main", "globalThis.__corvanith.call({ op: 'window', action: 'show' }).then(() => arguments[0](null))");
+    isPicture(await program.screenshot("main"));
+    await chooseTrayEntry(program.pid, "Quick search");
+    await waitFor("the quick window", async () => ((await program.inWindow<string>("quick", "arguments[0](document.visibilityState)")) === "visible" ? true : undefined), 10_000);
+    isPicture(await program.screenshot("quick"));
   });
 
   it("saves a document and reads it back through the native commands", async () => {

@@ -46,6 +46,26 @@ async function freePort(): Promise<number> {
   });
 }
 
+const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+function alive(pid: number): boolean {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/** SIGTERM, then SIGKILL if it is still there after 5 s. */
+async function endProcess(pid: number): Promise<void> {
+  for (const [signal, wait] of [["SIGTERM", 5_000], ["SIGKILL", 2_000]] as const) {
+    if (!alive(pid)) return;
+    process.kill(pid, signal);
+    for (let waited = 0; waited < wait && alive(pid); waited += 100) await sleep(100);
+  }
+}
+
 /** Polls `probe` every 200 ms until it gives something other than undefined; a throw counts as not yet. */
 export async function waitFor<T>(what: string, probe: () => Promise<T | undefined>, ms = 30_000): Promise<T> {
   const until = Date.now() + ms;
@@ -57,7 +77,7 @@ export async function waitFor<T>(what: string, probe: () => Promise<T | undefine
     } catch (error) {
       last = error;
     }
-    await new Promise((resolve) => setTimeout(resolve, 200));
+    await sleep(200);
   }
   throw new Error(`timed out waiting for ${what}${last ? `: ${String(last)}` : ""}`);
 }
@@ -107,7 +127,9 @@ export function useProgram(options: { service?: StandInOptions } = {}): Program 
     program.pid = await waitFor("the program's process", async () => findBelow(driverProcess!.pid!, PROGRAM));
     program.processes = () => processTree(program.pid);
     program.screenshot = async (window) => {
-      await program.driver.switchTo(program.handles[window]);
+      // A hidden window never paints, and the driver would wait for it for ever.
+      const state = await program.inWindow<string>(window, "arguments[0](document.visibilityState)");
+      if (state !== "visible") throw new Error(`the ${window} window is ${state}: show it before taking its picture`);
       return program.driver.screenshot();
     };
     program.callCore = <T>(type: string, args: Record<string, unknown> = {}) =>
@@ -123,7 +145,10 @@ export function useProgram(options: { service?: StandInOptions } = {}): Program 
   }, 120_000);
 
   afterAll(async () => {
-    await program.driver?.end();
+    // The program is one instance per session bus: it must be gone before the next file starts one,
+    // even when a step hung the driver.
+    if (program.driver) await Promise.race([program.driver.end(), sleep(10_000)]);
+    if (program.pid) await endProcess(program.pid);
     driverProcess?.kill("SIGTERM");
     if (home) rmSync(home, { recursive: true, force: true });
     if (program.service) {

@@ -62,9 +62,11 @@ describe("the window frame", () => {
     expect(await sections(main).getByRole("button").allTextContents()).toEqual(["Passwords", "Vault", "Codes"]);
     expect(await currentTab(main)).toBe("Passwords");
 
+    // What each tab shows first: the Vault tab's heading names the vaults.
+    const headings: Record<string, string> = { Vault: "Vaults", Codes: "Codes", Passwords: "Passwords" };
     for (const tab of ["Vault", "Codes", "Passwords"]) {
       await sections(main).getByRole("button", { name: tab }).click();
-      await main.locator("main.wide").getByText(tab, { exact: true }).first().waitFor();
+      await main.locator("main.wide").getByText(headings[tab]!, { exact: true }).first().waitFor();
       expect(await currentTab(main)).toBe(tab);
       expect(await main.locator(".tabs .tab.on").allTextContents()).toEqual([tab]);
     }

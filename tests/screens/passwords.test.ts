@@ -227,6 +227,44 @@ describe("moving by drag and drop", () => {
   });
 });
 
+describe("loading the tab again", () => {
+  const browseCalls = (s: Screens) => s.core.callsOf("browse").length;
+
+  it.each(["answered", "failed"] as const)("loads again once an opened item's own load has %s, not before", async (outcome) => {
+    const s = await openTab();
+    await s.main.getByRole("button", { name: /^All/ }).click();
+    const mail = await s.core.handle("item", { id: "mail" }, "adapter");
+    await expect.poll(() => browseCalls(s)).toBeGreaterThan(0);
+    const before = browseCalls(s);
+    const held = s.core.hold("item");
+    await rows(s.main).filter({ hasText: "Mail" }).click();
+    await held.reached;
+    // The item's answer goes first: nothing else is asked while it is out.
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    expect(browseCalls(s)).toBe(before);
+
+    if (outcome === "answered") {
+      held.answer(mail.ok ? mail.value : null);
+      await detail(s.main).getByRole("heading", { name: "Mail" }).waitFor();
+    } else {
+      held.fail(404, "not_found");
+      await s.main.locator(".problem").waitFor();
+    }
+    await expect.poll(() => browseCalls(s)).toBe(before + 1);
+    // The failure's sentence stays: that load does not clear the problem line.
+    expect(await s.main.locator(".problem").count()).toBe(outcome === "failed" ? 1 : 0);
+  });
+
+  it("loads again at once when the pane closes", async () => {
+    const s = await openTab();
+    await openItem(s.main, "Mail");
+    await expect.poll(() => s.core.calls.at(-1)?.type).toBe("browse");
+    const before = browseCalls(s);
+    await detail(s.main).getByRole("button", { name: "‹ Back" }).click();
+    await expect.poll(() => browseCalls(s)).toBe(before + 1);
+  });
+});
+
 describe('"open-item"', () => {
   it("opens the item once per request", async () => {
     const s = await openTab();

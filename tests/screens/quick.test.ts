@@ -3,7 +3,7 @@ import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { manyLogins, scriptPasswords, standardLists } from "./harness/passwords-account";
 import type { Screens } from "./harness/screens";
-import { lockedStatus } from "./harness/statuses";
+import { lockedStatus, signedOutStatus } from "./harness/statuses";
 import { useScreens } from "./harness/use-screens";
 
 const harness = useScreens();
@@ -85,10 +85,22 @@ describe("the quick window", () => {
     expect(s.shell.windowActions("quick")).toContain("hide");
   });
 
-  it("says the app is locked instead of showing rows", async () => {
-    const s = await harness.open({ quick: true, status: lockedStatus() });
-    await s.quick!.getByRole("alert").getByText("Corvanith is locked. Open Corvanith to unlock it.").waitFor();
+  it.each([
+    ["locked", lockedStatus(), "Corvanith is locked. Open Corvanith to unlock it."],
+    ["signed out", signedOutStatus(), "Open Corvanith and sign in first."],
+  ] as const)("says the app is %s instead of showing rows, even rows the core gave", async (_, status, sentence) => {
+    const s = await harness.open({
+      quick: true,
+      status,
+      script: (core) => scriptPasswords(core, { logins: manyLogins(3, ["work"]), folders: standardLists }),
+    });
+    await s.quick!.getByRole("alert").getByText(sentence).waitFor();
+    await search(s.quick!).fill("account");
+    await expect.poll(() => quickCalls(s, "status").length).toBeGreaterThan(1);
+    await s.quick!.getByRole("alert").getByText(sentence).waitFor();
     expect(await results(s.quick!).count()).toBe(0);
+    // The list is asked only after a status that says unlocked.
+    expect(quickCalls(s, "list")).toEqual([]);
   });
 
   it("says Corvanith is starting when the main window does not answer within 5 s", async () => {

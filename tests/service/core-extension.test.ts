@@ -137,6 +137,26 @@ describe("unlockForExtension checks", () => {
     expect(rig.asker.questions).toHaveLength(1);
   });
 
+  it("lets no other key of the same user in on an approved key's strength", async () => {
+    const rig = await extensionRig();
+    expect(await approvedAnswer(rig)).toMatchObject({ ok: true });
+    const rogue = await newBoxKeyPair();
+    const rogueRequest = rig.request({ publicKey: encodeBase64Url(rogue.publicKey) });
+    const answering = rig.core.unlockForExtension(rogueRequest);
+    await vi.waitFor(() => expect(rig.asker.questions).toHaveLength(2));
+    // The user is asked about the new key by its own fingerprint, and declines.
+    expect(rig.asker.questions[1]?.fingerprint).not.toBe(rig.asker.questions[0]?.fingerprint);
+    rig.asker.answer(false);
+    expect(await answering).toEqual({ ok: false, error: "locked" });
+    expect(await rig.core.unlockForExtension(rogueRequest)).toEqual({ ok: false, error: "locked" });
+    expect(rig.local.data.get("extensionKeys")).toMatchObject({ keys: [encodeBase64Url(rig.extension.publicKey)] });
+    // The approved key still gets its answer, unasked, and only it can open it.
+    const approved = await rig.core.unlockForExtension(rig.request());
+    expect(approved.ok).toBe(true);
+    expect(rig.asker.questions).toHaveLength(2);
+    if (approved.ok) await expect(openSealed(approved.sealed, rogue)).rejects.toThrow();
+  });
+
   it("approves nothing without the question, nor for a key another account approved", async () => {
     const rig = await extensionRig();
     const key = encodeBase64Url(rig.extension.publicKey);

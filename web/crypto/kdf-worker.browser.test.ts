@@ -1,5 +1,6 @@
-// Runs the key derivation in a real browser: pages built the way the app's pages are (two entries,
-// one shared chunk) must start the worker from the shared chunk (ahead of time when asked to), end it
+// Runs the key derivation in a real browser. The app's worker code lives in the main page's own
+// script (the quick page derives nothing). Pages built as two entries with one shared chunk must start
+// the worker from the chunk that holds it (ahead of time when asked to), end it
 // after one derivation, and fall back to the page's thread when no worker can start.
 import { build } from "esbuild";
 import { join } from "node:path";
@@ -60,7 +61,7 @@ async function until(done: () => boolean) {
 }
 
 describe("key derivation in the browser", () => {
-  it("lands in the app's shared chunk, not in either page's own script", async () => {
+  it("lands in the main page's own script, which the quick page never loads", async () => {
     const web = join(here, "..");
     const result = await build({
       entryPoints: { main: join(web, "main.tsx"), quick: join(web, "quick.tsx") },
@@ -79,7 +80,9 @@ describe("key derivation in the browser", () => {
     const scripts = result.outputFiles.filter((file) => file.path.endsWith(".js"));
     const holders = scripts.filter((file) => file.text.includes("DedicatedWorkerGlobalScope")).map((file) => file.path);
     expect(holders).toHaveLength(1);
-    expect(holders[0]).toMatch(/\/shared-[A-Z0-9]+\.js$/);
+    expect(holders[0]).toMatch(/\/main\.js$/);
+    const quick = scripts.find((file) => file.path.endsWith("/quick.js"))!;
+    expect(quick.text).not.toContain("DedicatedWorkerGlobalScope");
   }, 60_000);
 
   it("runs each derivation in a fresh worker started from the shared chunk, and ends it", async () => {

@@ -8,4 +8,5 @@ export * from "./quick";
 export * from "./seam";
 export * from "./settings";
 export * from "./texts";
+export * from "./vault";
 export * from "./extension";

@@ -1,7 +1,12 @@
+#include <arpa/inet.h>
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -15,6 +20,7 @@
 #include "shell/csp_header.hpp"
 #include "shell/shell.hpp"
 #include "shell_harness.hpp"
+#include "support/loopback_server.hpp"
 #include "test_pages.hpp"
 
 // The shell in a real desktop session, serving the test page table.
@@ -323,6 +329,117 @@ TEST_F(ShellTest, PagesStayOnTheAppOrigin) {
   // Another origin's script is refused (the page cannot import from outside the app).
   EXPECT_EQ(fixture->main("try { await import('https://example.invalid/x.js'); return 'loaded'; } catch (e) { return 'refused'; }"),
             "\"refused\"");
+}
+
+// What the loopback server was asked for so far, asked over a plain socket of the test's own.
+std::string paths_seen(const corvanith::testing::LoopbackServer& server) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(server.port()));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string answer;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    const std::string request = "GET /seen HTTP/1.0\r\n\r\n";
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+      char buffer[4096];
+      for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+  ::close(fd);
+  const auto body = answer.find("\r\n\r\n");
+  return body == std::string::npos ? "no answer" : answer.substr(body + 4);
+}
+
+TEST_F(ShellTest, NothingForeignRunsInAFrame) {
+  corvanith::testing::LoopbackServer server;
+  ASSERT_TRUE(server.running());
+  const std::string remote = "http://127.0.0.1:" + std::to_string(server.port()) + "/echo";
+  const int before = fixture->store_get_calls;
+  // The app's own page, a page of another origin, a data: page and an inline document, each as a
+  // frame: none of them may run at all (no frame takes a document; frame-src and the navigation
+  // policy refuse the others first), so none reaches the shell's message handler, which a frame's
+  // script would see.
+  fixture->main("window.frameReports = [];"
+                "for (const src of ['./frame.html', " + Json(remote).dump() + ", "
+                "'data:text/html,<script>parent.frameReports.push(\"data\")</script>']) {"
+                "  const f = document.createElement('iframe'); f.className = 'attack'; f.src = src; document.body.append(f); }"
+                "const inline = document.createElement('iframe'); inline.className = 'attack';"
+                "inline.srcdoc = '<script>parent.frameReports.push(\"srcdoc\")</script>'; document.body.append(inline);"
+                "return null");
+  spin_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(fixture->main("return window.frameReports"), "[]");
+  EXPECT_EQ(fixture->store_get_calls, before);
+  EXPECT_EQ(paths_seen(server), "[]");
+
+  // The same frame script does report when the page itself runs it in a frame of its own origin
+  // (which is the page's own code, as trusted as the page), so the silence above is not a script
+  // that failed to report.
+  fixture->main("const f = document.createElement('iframe'); f.className = 'attack'; document.body.append(f);"
+                "const s = f.contentDocument.createElement('script'); s.type = 'module'; s.src = './assets/frame.js';"
+                "f.contentDocument.head.append(s); return null");
+  ASSERT_TRUE(spin_until([&] { return fixture->main("return window.frameReports.length") == "1"; }));
+  EXPECT_EQ(fixture->main("return window.frameReports[0]"), R"({"bridge":"undefined"})");
+  fixture->main("for (const f of document.querySelectorAll('iframe.attack')) f.remove(); return null");
+  EXPECT_STREQ(webkit_web_view_get_uri(fixture->shell->web_view("main")), "corvanith://app/index.html");
+}
+
+TEST_F(ShellTest, LinksWindowOpenFormsAndRedirectsNeverLoadARemotePage) {
+  corvanith::testing::LoopbackServer server;
+  ASSERT_TRUE(server.running());
+  const std::string origin = "http://127.0.0.1:" + std::to_string(server.port());
+  const std::string remote = Json(origin + "/echo").dump();
+  const std::string redirect = Json(origin + "/redirect?to=" + origin + "/echo").dump();
+  for (const auto& page : {"main", "quick"}) {
+    SCOPED_TRACE(page);
+    const auto run = [&](const std::string& body) { return run_js(fixture->shell->web_view(page), body).value_or("timeout"); };
+    EXPECT_EQ(run("return window.open(" + remote + ") === null && window.open(" + redirect + ", '_blank') === null"), "true");
+    // Links clicked by script (no user gesture), in the window and in a new one.
+    run("for (const target of ['', '_blank', '_top']) { const a = document.createElement('a'); a.href = " + remote +
+        "; a.target = target; document.body.append(a); a.click(); a.remove(); } return null");
+    run("const f = document.createElement('form'); f.method = 'post'; f.action = " + remote +
+        "; document.body.append(f); f.submit(); f.remove(); return null");
+    run("const m = document.createElement('meta'); m.id = 'attack'; m.httpEquiv = 'refresh'; m.content = '0;url=' + " +
+        remote + "; document.head.append(m); return null");
+    run("location.href = " + redirect + "; return null");
+    spin_for(std::chrono::milliseconds(1000));
+    run("document.getElementById('attack')?.remove(); return null");
+    EXPECT_STREQ(webkit_web_view_get_uri(fixture->shell->web_view(page)),
+                 std::string(page) == "main" ? "corvanith://app/index.html" : "corvanith://app/quick.html");
+    EXPECT_EQ(run(std::string("return ") + (std::string(page) == "main" ? "window.mainRan" : "window.quickRan")), "\"shared\"");
+  }
+  // Nothing was even asked of the other origin.
+  EXPECT_EQ(paths_seen(server), "[]");
+}
+
+// With the navigation policy out of the way (as if it failed), a page of another origin that the
+// view did load still cannot call a command: the shell answers only its own pages.
+TEST(ShellOtherOrigin, APageAtAnotherOriginCannotCallTheShell) {
+  gtk_init(nullptr, nullptr);
+  corvanith::testing::LoopbackServer server;
+  ASSERT_TRUE(server.running());
+  Fixture own("other-origin");
+  ASSERT_TRUE(own.both_loaded());
+  WebKitWebView* view = own.shell->web_view("main");
+  const gulong decide = g_signal_handler_find(view, G_SIGNAL_MATCH_ID, g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW),
+                                              0, nullptr, nullptr, nullptr);
+  ASSERT_NE(decide, 0u);
+  g_signal_handler_block(view, decide);
+  const std::string remote = "http://127.0.0.1:" + std::to_string(server.port()) + "/echo";
+  webkit_web_view_load_uri(view, remote.c_str());
+  ASSERT_TRUE(spin_until([&] {
+    const char* uri = webkit_web_view_get_uri(view);
+    return uri && remote == uri && !webkit_web_view_is_loading(view);
+  }));
+  EXPECT_EQ(own.main("return location.origin"), Json("http://127.0.0.1:" + std::to_string(server.port())).dump());
+  const std::string refused = R"({"error":"only the app's own pages may call the shell","ok":false})";
+  EXPECT_EQ(own.main("return await window.webkit.messageHandlers.corvanith.postMessage({op: 'invoke', cmd: 'store_get', args: '{}'})"),
+            refused);
+  EXPECT_EQ(own.main("return await window.__corvanith.call({op: 'invoke', cmd: 'store_get', args: '{}'})"), refused);
+  EXPECT_EQ(own.main("return await window.__corvanith.call({op: 'window', action: 'hide'})"), refused);
+  EXPECT_EQ(own.store_get_calls, 0);
+  EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(own.shell->window("main"))));
+  g_signal_handler_unblock(view, decide);
 }
 
 TEST(ShellRestart, WebViewDataPersists) {

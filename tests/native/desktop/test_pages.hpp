@@ -30,6 +30,12 @@ inline std::map<std::string, std::string> test_page_files() {
        "window.received = received;\n"},
       {"/assets/main.js", "import { shared } from './popup.js';\nwindow.mainRan = shared;\n"},
       {"/assets/quick.js", "import { shared } from './popup.js';\nwindow.quickRan = shared;\n"},
+      // A page that reports to its parent whenever it runs as a frame.
+      {"/frame.html",
+       "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>frame</title>"
+       "<script type=\"module\" src=\"./assets/frame.js\"></script></head><body></body></html>"},
+      {"/assets/frame.js",
+       "window.parent.frameReports.push({ bridge: typeof window.__corvanith });\n"},
       {"/assets/worker.js",
        "let evaluated = 'refused'; try { eval('1'); evaluated = 'ran'; } catch {}\n"
        "WebAssembly.instantiate(new Uint8Array([0,97,115,109,1,0,0,0]))\n"

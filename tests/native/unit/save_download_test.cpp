@@ -66,6 +66,8 @@ TEST_F(SaveDownload, NamesLandInDownloadsAsOnePlainName) {
       {"two%0Alines.txt", "two_lines.txt"},
       {"photo%E2%80%AEgpj.exe", "photo_gpj.exe"},
       {std::string(300, 'n') + ".pdf", std::string(251, 'n') + ".pdf"},
+      // Shell characters are only characters: the name is kept as it reads, and nothing runs.
+      {"%24(touch%20pwned)%3B%60touch%20pwned%60%7C%26%3E*%20'%22.txt", "$(touch pwned);`touch pwned`|&>* '\".txt"},
   };
   for (const auto& c : cases) {
     fs::remove_all(downloads());
@@ -76,6 +78,8 @@ TEST_F(SaveDownload, NamesLandInDownloadsAsOnePlainName) {
   // Nothing escaped the folder.
   EXPECT_FALSE(fs::exists(home / ".bashrc"));
   EXPECT_FALSE(fs::exists(home / "bashrc"));
+  EXPECT_FALSE(fs::exists(downloads() / "pwned"));
+  EXPECT_FALSE(fs::exists(fs::current_path() / "pwned"));
 }
 
 TEST_F(SaveDownload, FreeNameSequenceLeavesExistingFilesAlone) {

@@ -151,3 +151,39 @@ it("words a text that is not a setup key itself", async () => {
     .poll(() => s.main.locator(".problem").allTextContents())
     .toEqual(["That is not a setup key or code link. Paste the key, an otpauth:// link, or the link from Google Authenticator's “Export accounts”."]);
 });
+
+it.each([
+  ["onto another folder moves it and reads again", "Home", [{ id: "github", folderId: "home" }], "Moved 1 code to Home."],
+  ["onto the folder it is already in does nothing", "Work", [], null],
+])("dragging a card %s", async (_, tile, moves, status) => {
+  const s = await openCodes(harness, sampleList(), { script: (core) => core.answer("itemMove", { ok: true }) });
+  const card = s.main.locator(".auth-card").filter({ hasText: "GitHub" });
+  await card.dragTo(s.main.getByRole("group", { name: "Code folders" }).getByRole("button", { name: new RegExp(`^${tile}`) }));
+  if (status !== null) {
+    await expect.poll(() => s.main.getByRole("status").textContent()).toBe(status);
+    await expect.poll(() => s.core.callsOf("authList").length).toBe(2);
+  } else {
+    // Nothing to wait for: give the drop a moment of real time to do anything it would do.
+    await new Promise((done) => setTimeout(done, 300));
+    expect(await s.main.getByRole("status").count()).toBe(0);
+    expect(s.core.callsOf("authList")).toHaveLength(1);
+  }
+  expect(s.core.callsOf("itemMove").map((call) => call.args)).toEqual(moves);
+});
+
+it("adding while a search is typed stays on the place shown", async () => {
+  const s = await openCodes(harness, sampleList(), {
+    script: (core) => {
+      core.answer("authRead", { fresh: [{ issuer: "Mail", account: "" }], dupes: 0, skipped: 0, folders: [{ id: "home", name: "Home", isDefault: true }] });
+      core.answer("authAdd", { added: 1, dupes: 0, skipped: 0 });
+    },
+  });
+  await s.main.getByLabel("Search codes").fill("git");
+  await s.main.getByRole("button", { name: "Add accounts" }).click();
+  await s.main.getByLabel("Setup key or link").fill("link");
+  await s.main.getByRole("button", { name: "Read" }).click();
+  await s.main.getByRole("button", { name: "Add 1" }).click();
+  await expect.poll(() => s.main.getByRole("status").textContent()).toBe("Added 1 account.");
+  await s.main.getByLabel("Search codes").fill("");
+  expect(await s.main.locator(".crumbs [aria-current=page]").textContent()).toBe("Codes");
+});

@@ -24,7 +24,7 @@ export interface ListFolder {
 const HOME_VAULT = "vault-passwords";
 
 /** The path of a list: names from the top joined by " › ". */
-function pathOf(folders: readonly ListFolder[], id: string): string {
+export function pathOf(folders: readonly ListFolder[], id: string): string {
   const names: string[] = [];
   let folder = folders.find((f) => f.id === id);
   while (folder && names.length < 20) {
@@ -88,7 +88,9 @@ export function scriptPasswords(core: StandInCore, account: PasswordsAccount): P
   }));
   core.answer("list", (args: Record<string, unknown>) => {
     const query = String(args.query ?? "").toLowerCase();
-    return { matches: [], items: sortedRows().filter((row) => row.title.toLowerCase().includes(query)), online: true };
+    // Filtered before the rows are built: the stand-in's own cost is not what a benchmark measures.
+    const found = account.logins.filter((login) => login.title.toLowerCase().includes(query));
+    return { matches: [], items: found.map(rowOf).sort((a, b) => a.title.localeCompare(b.title)), online: true };
   });
   core.answer("item", (args: Record<string, unknown>) => {
     const login = account.logins.find((l) => l.id === args.id);

@@ -8,17 +8,21 @@
 //   await s.main.getByRole("button", { name: "Lock" }).click();
 //   await s.screenshot("frame-unlocked");             // tests/artifacts/screens/…
 //   await s.close(); await harness.close();
+//
+// `openRealCore()` opens the main page over the program's own core instead, against the stand-in
+// sync service on loopback (real-core.ts).
 import { mkdirSync } from "node:fs";
-import { join } from "node:path";
 import { type Browser, type BrowserContext, type Page, chromium } from "playwright-core";
 import type { ExtensionKeyQuestion } from "../../../web/core";
 import { FakeShell } from "./fake-shell";
+import { artifacts, savePicture, watchFailures } from "./page-output";
+import { openRealCore, type RealCoreScreens } from "./real-core";
 import { servePages, type ServedPages } from "./served-pages";
 import { type Caller, StandInCore } from "./standin-core";
 import type { CoreStatus } from "./statuses";
 
 export const CHROMIUM = "/usr/bin/chromium";
-export const artifacts = join(import.meta.dirname, "..", "..", "artifacts", "screens");
+export { artifacts };
 /** Every page's clock starts here (a Thursday morning, UTC). */
 export const startTime = new Date("2026-03-05T09:30:00Z");
 
@@ -60,16 +64,26 @@ export interface FixturePage {
 
 export interface ScreensHarness {
   open(options?: OpenOptions): Promise<Screens>;
+  /** Opens the main page over the program's own core and a fresh stand-in sync service. */
+  openRealCore(options?: Pick<OpenOptions, "theme" | "viewport">): Promise<RealCoreScreens>;
   /** Opens a page of single widgets (tests/screens/pages/<name>.tsx) with the pages' style sheets. */
   fixture(name: string, options?: Pick<OpenOptions, "theme" | "viewport">): Promise<FixturePage>;
   close(): Promise<void>;
 }
 
-export async function startScreens(): Promise<ScreensHarness> {
+export interface StartOptions {
+  /** More command-line flags for this file's Chromium (e.g. a fake camera). */
+  chromiumArgs?: readonly string[];
+}
+
+export async function startScreens(options: StartOptions = {}): Promise<ScreensHarness> {
   const pages: ServedPages = await servePages();
   let browser: Browser;
   try {
-    browser = await chromium.launch({ executablePath: CHROMIUM, args: ["--no-sandbox", "--font-render-hinting=none"] });
+    browser = await chromium.launch({
+      executablePath: CHROMIUM,
+      args: ["--no-sandbox", "--font-render-hinting=none", ...(options.chromiumArgs ?? [])],
+    });
   } catch (error) {
     await pages.close();
     throw error;
@@ -104,8 +118,7 @@ export async function startScreens(): Promise<ScreensHarness> {
       quick = await context.newPage();
       await shell.attach("quick", quick);
     }
-    const failures: string[] = [];
-    for (const page of [main, quick]) page?.on("pageerror", (error) => failures.push(error.message));
+    const failures = watchFailures([main, quick]);
 
     await main.goto(`${pages.origin}/index.html`);
     if (quick) await quick.goto(`${pages.origin}/quick.html`);
@@ -122,14 +135,10 @@ export async function startScreens(): Promise<ScreensHarness> {
           (q) => (globalThis as unknown as { __harnessAskExtension(q: ExtensionKeyQuestion): Promise<boolean> }).__harnessAskExtension(q),
           question,
         ),
-      async screenshot(name, page = main) {
-        const path = join(artifacts, `${name}.png`);
-        await page.screenshot({ path, animations: "disabled" });
-        return path;
-      },
+      screenshot: (name, page = main) => savePicture(page, name),
       async close() {
         await context.close();
-        if (failures.length > 0) throw new Error(`the page failed: ${failures.join("; ")}`);
+        failures.check();
       },
     };
   }
@@ -138,20 +147,20 @@ export async function startScreens(): Promise<ScreensHarness> {
     const context = await newContext(options);
     await context.clock.install({ time: startTime });
     const page = await context.newPage();
-    const failures: string[] = [];
-    page.on("pageerror", (error) => failures.push(error.message));
+    const failures = watchFailures([page]);
     await page.goto(`${pages.origin}/${name}.html`);
     return {
       page,
       async close() {
         await context.close();
-        if (failures.length > 0) throw new Error(`the page failed: ${failures.join("; ")}`);
+        failures.check();
       },
     };
   }
 
   return {
     open,
+    openRealCore: async (options = {}) => openRealCore(await newContext(options), pages.origin),
     fixture,
     async close() {
       await browser.close();

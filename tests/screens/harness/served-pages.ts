@@ -34,6 +34,8 @@ export interface ServedPages {
 const fixtures: Record<string, string> = {
   widgets: join(import.meta.dirname, "..", "pages", "widgets.tsx"),
   "vault-locks": join(import.meta.dirname, "..", "pages", "vault-locks.tsx"),
+  // The main page over the program's own core (harness/real-core.ts).
+  "real-core": join(import.meta.dirname, "..", "pages", "real-core.tsx"),
 };
 
 async function buildFixtures(outDir: string): Promise<void> {

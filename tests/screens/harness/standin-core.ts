@@ -2,7 +2,8 @@
 // answers from scripts (values, functions, failures, calls held open until the test lets them go)
 // and, unscripted, keeps a small account model: `status` answers the current state, `lock`,
 // `unlock`, `unlockPin` and `signOut` move it; `browse`, `list` and `sync` answer an account with no
-// logins (the Passwords tab, the first screen once unlocked, sends them when it opens). Any other
+// logins (the Passwords tab, the first screen once unlocked, sends them when it opens), and
+// `vaultTree` and `units` one with no other vaults (for the Vault tab). Any other
 // type answers 400 "bad_request", as the real core does for a type it does not know, so a screen
 // calling something unscripted shows up.
 import type { CoreStatus } from "./statuses";
@@ -144,6 +145,10 @@ export class StandInCore {
         return { matches: [], items: [], online: true };
       case "sync":
         return this.status;
+      case "vaultTree":
+        return { vaults: [], folders: [], items: [], online: true };
+      case "units":
+        return [];
       default:
         throw new CoreFailure(400, "bad_request");
     }

@@ -4,7 +4,7 @@
 // answers "tray-lock" (lock, then tell the frame) and relays "quick-ask" to the core, and it puts
 // the core's browser-extension key questions to the program's own asker.
 import "../../../web/main.css";
-import { render } from "preact";
+import { options, render } from "preact";
 import { type BridgeEvent, shell } from "../../../web/shell";
 import { type CoreCaller, DesktopRoot, type ScreenSeam, coreCallError, dialogAsker, frameShell } from "../../../web/ui";
 
@@ -51,10 +51,12 @@ shell.listen("quick-ask", (event: BridgeEvent) => {
   );
 });
 
-// The test reaches the lock-change listeners as the lock watcher would, and asks the extension-key
-// question as the core would.
+// The test reaches the lock-change listeners as the lock watcher would, asks the extension-key
+// question as the core would, and reaches Preact's option hooks to count what a step renders
+// (harness/render-counts.ts).
 Object.defineProperty(globalThis, "__harnessLockChanged", { value: lockChanged });
 Object.defineProperty(globalThis, "__harnessAskExtension", { value: dialogAsker(document) });
+Object.defineProperty(globalThis, "__harnessPreactOptions", { value: options });
 
 const root = document.getElementById("root");
 if (root) render(<DesktopRoot seam={seam} />, root);

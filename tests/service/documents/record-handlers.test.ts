@@ -11,7 +11,7 @@ import { caller, clientFor, createList, documentsUser, handlersFor, refOf, refus
 const scenario = useStandIn();
 
 describe("vaultTree", () => {
-  it("lists Codes but not Passwords, puts Shared with me last, and orders digit runs by number", async () => {
+  it("lists Codes but not Passwords, puts Shared with me last, orders digit runs by number, and keeps secrets off the second line", async () => {
     const { service } = scenario;
     const kim = await signedIn(service, "kim@example.org");
     const passwords = await createVault(kim, "Passwords");
@@ -27,6 +27,7 @@ describe("vaultTree", () => {
     await putItem(kim, list10, randomUUID(), { v: 2, type: "bank", title: "Item 10", fields: { number: "" , holder: "x" } });
     await putItem(kim, list2, randomUUID(), { v: 2, type: "identity", title: "", fields: { name: "Kim K" } });
     await putItem(kim, list2, randomUUID(), { v: 2, type: "card", title: "Item 2", fields: { number: "4111" } });
+    await putItem(kim, list2, randomUUID(), { v: 2, type: "licence", title: "Item 3", fields: { number: "DL-77" } });
     const ana = await signedIn(service, "ana@example.org");
     const anaVault = await createVault(ana, "Ana");
     const anaList = await createList(ana, anaVault, "Shared list");
@@ -49,7 +50,9 @@ describe("vaultTree", () => {
     ]);
     expect(tree.items.map((i) => [i.title, i.type, i.sub])).toEqual([
       ["(untitled)", "identity", "Kim K"],
-      ["Item 2", "card", "4111"],
+      // A card's number is secret in its template: it is not the list's second line.
+      ["Item 2", "card", ""],
+      ["Item 3", "licence", "DL-77"],
       ["Item 10", "bank", ""],
     ]);
     expect(tree.online).toBe(true);

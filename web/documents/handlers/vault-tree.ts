@@ -1,5 +1,6 @@
 // vaultTree: the vaults (without "Passwords"), their readable folders and the records in them
 // (neither documents nor logins), for the Vault tab.
+import { templateFor } from "../../items";
 import { SHARED_UNIT } from "../../vault";
 import { compareNumeric } from "../collation";
 import type { DocumentServices } from "../services";
@@ -67,7 +68,13 @@ export async function vaultTree(services: DocumentServices): Promise<VaultTree> 
     .filter((i) => i.error === undefined && i.value.type !== "document" && i.value.type !== "login" && folderIds.has(i.folderId))
     .map((i) => {
       const fields = i.value.fields;
-      const sub = SUB_FIELDS.map((key) => (Object.hasOwn(fields, key) ? fields[key]! : "")).find((text) => text !== "") ?? "";
+      // The second line is shown in the list as plain text, so a field the record's template keeps
+      // secret (a card or account number) never becomes it.
+      const secret = new Set(templateFor(i.value.type).fields.filter((f) => f.kind === "secret").map((f) => f.key));
+      const sub =
+        SUB_FIELDS.filter((key) => !secret.has(key))
+          .map((key) => (Object.hasOwn(fields, key) ? fields[key]! : ""))
+          .find((text) => text !== "") ?? "";
       return { id: i.id, folderId: i.folderId, type: i.value.type, title: i.value.title || "(untitled)", sub };
     })
     .sort((a, b) => compareNumeric(a.title, b.title));

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { CodeRow } from "../../core";
-import { avatarLetter, groupCode, needsReload, secondsLeft } from "./code-time";
+import { avatarLetter, firstRunOut, groupCode, secondsLeft, secondsSince } from "./code-time";
 
 const row = (over: Partial<CodeRow>): CodeRow => ({
   id: "a", folderId: "f", name: "n", account: "", favourite: false, code: "123456", remaining: 10, period: 30, valid: true, ...over,
@@ -15,20 +15,23 @@ describe("seconds left", () => {
     ["long after", 10, 60_000, 0],
     ["clock behind the answer", 10, -2_000, 10],
   ])("%s", (_, remaining, elapsed, expected) => {
-    expect(secondsLeft(row({ remaining }), 1_000_000, 1_000_000 + elapsed)).toBe(expected);
+    expect(secondsLeft(row({ remaining }), secondsSince(1_000_000, 1_000_000 + elapsed))).toBe(expected);
   });
 
   it("is 0 for a row whose secret is not valid", () => {
-    expect(secondsLeft(row({ valid: false, remaining: 20 }), 0, 0)).toBe(0);
+    expect(secondsLeft(row({ valid: false, remaining: 20 }), 0)).toBe(0);
   });
 });
 
-describe("reload", () => {
-  it("is due when a valid row reaches 0, never for invalid rows", () => {
-    const invalid = row({ id: "bad", valid: false, remaining: 0 });
-    expect(needsReload([invalid, row({ remaining: 5 })], 0, 4_999)).toBe(false);
-    expect(needsReload([invalid, row({ remaining: 5 })], 0, 5_000)).toBe(true);
-    expect(needsReload([invalid], 0, 100_000)).toBe(false);
+describe("when the list must be read again", () => {
+  it.each([
+    ["the fewest seconds of the valid rows", [row({ remaining: 9 }), row({ remaining: 4 }), row({ remaining: 30 })], 4],
+    ["invalid rows never count", [row({ valid: false, remaining: 0 }), row({ remaining: 5 })], 5],
+    ["a row already out of time", [row({ remaining: 0 })], 0],
+    ["never with only invalid rows", [row({ valid: false, remaining: 0 })], null],
+    ["never with no rows", [], null],
+  ])("%s", (_, rows, expected) => {
+    expect(firstRunOut(rows)).toBe(expected);
   });
 });
 

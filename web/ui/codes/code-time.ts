@@ -1,15 +1,25 @@
 // The live clock of the code list: seconds left per row, and when the list must be read again.
 import type { CodeRow } from "../../core";
 
-/** Seconds a valid row has left `now`, counting from the answer that brought it (0 when not valid). */
-export function secondsLeft(row: Pick<CodeRow, "valid" | "remaining">, answeredAt: number, now: number): number {
-  if (!row.valid) return 0;
-  return Math.max(0, row.remaining - Math.floor(Math.max(0, now - answeredAt) / 1000));
+/** Whole seconds from the answer to `now`; never negative when the clock reads earlier than the answer. */
+export function secondsSince(answeredAt: number, now: number): number {
+  return Math.floor(Math.max(0, now - answeredAt) / 1000);
 }
 
-/** True when some valid row has run out, so its code has rolled over. Invalid rows never count. */
-export function needsReload(rows: readonly CodeRow[], answeredAt: number, now: number): boolean {
-  return rows.some((row) => row.valid && secondsLeft(row, answeredAt, now) === 0);
+/** Seconds a valid row has left after `elapsed` whole seconds since its answer (0 when not valid). */
+export function secondsLeft(row: Pick<CodeRow, "valid" | "remaining">, elapsed: number): number {
+  if (!row.valid) return 0;
+  return Math.max(0, row.remaining - elapsed);
+}
+
+/**
+ * The whole seconds after the answer at which some valid row runs out, so its code has rolled over
+ * and the list must be read again; null when no row is valid (invalid rows never count).
+ */
+export function firstRunOut(rows: readonly Pick<CodeRow, "valid" | "remaining">[]): number | null {
+  let first: number | null = null;
+  for (const row of rows) if (row.valid && (first === null || row.remaining < first)) first = row.remaining;
+  return first;
 }
 
 /** A code written as its first three digits, a blank and the rest; other texts unchanged. */

@@ -12,12 +12,15 @@ export function placeShown(place: Place, folders: readonly CodeList[]): Place {
   return place;
 }
 
-export function searchMatches(row: CodeRow, needle: string): boolean {
+/** What listing looks at in a row. */
+export type ListedRow = Pick<CodeRow, "name" | "account" | "folderId" | "favourite">;
+
+export function searchMatches(row: ListedRow, needle: string): boolean {
   return `${row.name} ${row.account}`.toLowerCase().includes(needle);
 }
 
 /** The rows listed for a place and a search (a search looks across every row). */
-export function listedRows(rows: readonly CodeRow[], place: Place, search: string): CodeRow[] {
+export function listedRows<T extends ListedRow>(rows: readonly T[], place: Place, search: string): T[] {
   const needle = search.trim().toLowerCase();
   if (needle !== "") return rows.filter((row) => searchMatches(row, needle));
   if (place === "all") return [...rows];
@@ -27,7 +30,7 @@ export function listedRows(rows: readonly CodeRow[], place: Place, search: strin
 
 /** The text shown when nothing is listed, or null while rows are listed or not yet read. */
 export function emptyText(
-  rows: readonly CodeRow[] | undefined,
+  rows: readonly unknown[] | undefined,
   listed: number,
   place: Place,
   search: string,
@@ -80,7 +83,7 @@ export function folderPath(folders: readonly CodeList[], id: string): string {
 }
 
 /** Codes per folder, counting the folder's own rows and those of every folder below it. */
-export function countsBelow(rows: readonly CodeRow[], folders: readonly CodeList[]): Map<string, number> {
+export function countsBelow(rows: readonly Pick<CodeRow, "folderId">[], folders: readonly CodeList[]): Map<string, number> {
   const own = new Map<string, number>();
   for (const row of rows) own.set(row.folderId, (own.get(row.folderId) ?? 0) + 1);
   const counts = new Map<string, number>();

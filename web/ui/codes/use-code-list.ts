@@ -1,18 +1,19 @@
 // The code list and its clock: reads `authList`, ticks every second, and reads the list again on
 // the tick a valid code runs out. Reads never overlap: a tick that finds one running skips, and an
-// action's read asked for meanwhile runs once the current one ends.
+// action's read asked for meanwhile runs once the current one ends. A tick changes no state of the
+// tab: it moves the live codes, which only the code lines listen to.
 import { useCallback, useEffect, useRef, useState } from "preact/hooks";
 import type { AuthListAnswer } from "../../core";
 import type { Run } from "../frame";
 import { useCallCore, useSeam } from "../seam";
-import { needsReload } from "./code-time";
+import { LiveCodes } from "./live-codes";
+import { keepUnchanged, type ShownList } from "./shown-list";
 
 export const TICK_MS = 1000;
 
-export interface CodeList {
-  list: AuthListAnswer | undefined;
-  answeredAt: number;
-  now: number;
+export interface CodeListState {
+  list: ShownList | undefined;
+  live: LiveCodes;
   /**
    * Reads the list again (after an action); runs after a read in progress when there is one.
    * A quiet read leaves the problem line alone (it follows a failure whose sentence must stay)
@@ -21,11 +22,11 @@ export interface CodeList {
   load: (quiet?: boolean) => Promise<void>;
 }
 
-export function useCodeList(run: Run): CodeList {
+export function useCodeList(run: Run): CodeListState {
   const callCore = useCallCore();
   const { now: clock } = useSeam();
-  const [list, setList] = useState<AuthListAnswer | undefined>(undefined);
-  const [times, setTimes] = useState(() => ({ answeredAt: clock(), now: clock(), tick: 0 }));
+  const [list, setList] = useState<ShownList | undefined>(undefined);
+  const [live] = useState(() => new LiveCodes());
   const reading = useRef<Promise<void> | null>(null);
   const again = useRef<{ quiet: boolean } | null>(null);
   const alive = useRef(true);
@@ -34,10 +35,9 @@ export function useCodeList(run: Run): CodeList {
     const read = () => callCore<AuthListAnswer>("authList");
     const answer = quiet ? await read().catch(() => undefined) : await run(read);
     if (!alive.current || answer === undefined) return;
-    const at = clock();
-    setList(answer);
-    setTimes((t) => ({ answeredAt: at, now: at, tick: t.tick }));
-  }, [run, callCore, clock]);
+    live.show(answer.rows, clock());
+    setList((shown) => keepUnchanged(shown, answer));
+  }, [run, callCore, clock, live]);
 
   const start = useCallback((quiet: boolean): Promise<void> => {
     const current = (async () => {
@@ -67,25 +67,19 @@ export function useCodeList(run: Run): CodeList {
     [start],
   );
 
+  // Only a clock tick may start a read here, so an answer that is already out of time cannot
+  // start a read of its own in a loop. A tick that finds a read running skips.
   useEffect(() => {
     alive.current = true;
     void start(false);
-    const timer = setInterval(() => setTimes((t) => ({ ...t, now: clock(), tick: t.tick + 1 })), TICK_MS);
+    const timer = setInterval(() => {
+      if (live.tick(clock()) && !reading.current) void start(false);
+    }, TICK_MS);
     return () => {
       alive.current = false;
       clearInterval(timer);
     };
-  }, [start, clock]);
+  }, [start, clock, live]);
 
-  // Only a clock tick may start a read here, so an answer that is already out of time cannot
-  // start a read of its own in a loop.
-  const latest = useRef({ list, times });
-  latest.current = { list, times };
-  useEffect(() => {
-    const { list: shown, times: at } = latest.current;
-    if (at.tick === 0 || reading.current || !shown) return; // a read is running: this tick skips
-    if (needsReload(shown.rows, at.answeredAt, at.now)) void start(false);
-  }, [times.tick, start]);
-
-  return { list, answeredAt: times.answeredAt, now: times.now, load };
+  return { list, live, load };
 }

@@ -1,29 +1,33 @@
 // The Codes tab: live one-time codes by place (favourites, all, a folder), search, folders with
 // drops, and the add panel.
-import { useMemo, useRef, useState } from "preact/hooks";
-import type { CodeRow } from "../../../core";
+import { useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
 import type { CodesTabProps } from "../../frame";
 import { useCallCore } from "../../seam";
 import { AddPanel } from "../AddPanel";
-import { CodeCard, type CardActions, type MoveChoice } from "../CodeCard";
+import { BusyContext, BusyFlag } from "../busy-flag";
+import type { CardActions } from "../card-actions";
+import { CodeCards } from "../CodeCards";
 import { CodeFolders } from "../CodeFolders";
-import { secondsLeft } from "../code-time";
 import { countsBelow, draggedIds, emptyText, folderPath, listedRows, placeShown, plural, type Place } from "../listing";
+import type { MoveChoice } from "../MoveSelect";
 import { SearchBar } from "../SearchBar";
+import type { CardRow } from "../shown-list";
 import { useCodeList } from "../use-code-list";
 
 const NO_CHOICES: readonly MoveChoice[] = [];
 
 export function CodesTab({ busy, run }: CodesTabProps) {
   const callCore = useCallCore();
-  const { list, answeredAt, now, load } = useCodeList(run);
+  const { list, live, load } = useCodeList(run);
   const [chosen, setChosen] = useState<Place>("home");
   const [search, setSearch] = useState("");
   const [status, setStatus] = useState<string | null>(null);
   const [problem, setProblem] = useState<string | null>(null);
   const [adding, setAdding] = useState(false);
+  const [busyFlag] = useState(() => new BusyFlag());
+  useLayoutEffect(() => busyFlag.set(busy), [busyFlag, busy]);
 
-  const rows = list?.rows;
+  const rows = list?.cards;
   const folders = useMemo(() => list?.folders ?? [], [list]);
   const place = placeShown(chosen, folders);
   const searching = search.trim() !== "";
@@ -50,7 +54,7 @@ export function CodesTab({ busy, run }: CodesTabProps) {
     setChosen(next);
   };
 
-  const moveAll = async (targets: readonly CodeRow[], folderId: string): Promise<boolean> => {
+  const moveAll = async (targets: readonly CardRow[], folderId: string): Promise<boolean> => {
     const moved = await run(async () => {
       for (const row of targets) await callCore("itemMove", { id: row.id, folderId });
       return true;
@@ -63,25 +67,25 @@ export function CodesTab({ busy, run }: CodesTabProps) {
 
   // The cards get one stable object whose methods reach the latest state through a ref.
   const handlers = {
-    copy: async (row: CodeRow) => {
+    copy: async (row: CardRow) => {
       const answer = await run(() => callCore<{ clearsIn: number }>("copy", { id: row.id, field: "totp" }));
       if (answer) setStatus(`Code for ${row.name} copied. It is cleared in ${answer.clearsIn} seconds.`);
     },
-    favourite: async (row: CodeRow) => {
+    favourite: async (row: CardRow) => {
       const favourite = !row.favourite;
       const done = await run(() => callCore("authFavourite", { id: row.id, favourite }));
       if (done === undefined) return;
       setStatus(favourite ? `${row.name} is a favourite. It shows on the Codes home page.` : `${row.name} is no longer a favourite.`);
       await load();
     },
-    rename: async (row: CodeRow, name: string): Promise<boolean> => {
+    rename: async (row: CardRow, name: string): Promise<boolean> => {
       const done = await run(() => callCore("authRename", { id: row.id, name }));
       if (done === undefined) return false;
       setStatus(`Renamed to ${name.trim()}.`);
       await load();
       return true;
     },
-    move: async (row: CodeRow, folderId: string) => {
+    move: async (row: CardRow, folderId: string) => {
       if (await moveAll([row], folderId)) setStatus(`Moved ${row.name} to ${folderPath(folders, folderId)}.`);
     },
   };
@@ -168,18 +172,9 @@ export function CodesTab({ busy, run }: CodesTabProps) {
       )}
       {empty && <p class={empty.hint ? "auth-hint muted small" : "muted"}>{empty.text}</p>}
       {listed.length > 0 && (
-        <ul class="auth-list">
-          {listed.map((row) => (
-            <CodeCard
-              key={row.id}
-              row={row}
-              seconds={secondsLeft(row, answeredAt, now)}
-              busy={busy}
-              moveTo={choicesByFolder(row.folderId)}
-              actions={actions}
-            />
-          ))}
-        </ul>
+        <BusyContext.Provider value={busyFlag}>
+          <CodeCards rows={listed} live={live} moveTo={choicesByFolder} actions={actions} />
+        </BusyContext.Provider>
       )}
     </section>
   );

@@ -14,9 +14,11 @@ export interface DetailPaneProps extends DetailProps {
   selectedCount: number;
   inFileFolder: boolean;
   syncCount: number;
+  /** The open item's own load has ended and been drawn: `shown`, or failed. */
+  onItemSettled(shown: boolean): void;
 }
 
-export function DetailPane({ detail, busy, run, setView, said, setSaid, copied, selectedCount, inFileFolder, syncCount }: DetailPaneProps) {
+export function DetailPane({ detail, busy, run, setView, said, setSaid, copied, selectedCount, inFileFolder, syncCount, onItemSettled }: DetailPaneProps) {
   return (
     <section class="detail" aria-label="Details">
       {detail === null ? (
@@ -28,7 +30,16 @@ export function DetailPane({ detail, busy, run, setView, said, setSaid, copied, 
               : "Pick a password to see or change it."}
         </p>
       ) : detail.view === "item" ? (
-        <ItemView key={`${detail.id}:${syncCount}`} id={detail.id} busy={busy} run={run} setView={setView} said={said} copied={copied} />
+        <ItemView
+          key={`${detail.id}:${syncCount}`}
+          id={detail.id}
+          busy={busy}
+          run={run}
+          setView={setView}
+          said={said}
+          copied={copied}
+          onSettled={onItemSettled}
+        />
       ) : (
         <ItemEdit key={detail.id ?? "new"} id={detail.id} startFolder={detail.folderId} busy={busy} run={run} setView={setView} />
       )}

@@ -5,61 +5,50 @@ import type { DetailProps, View } from "../../frame/screen-props";
 import type { Run } from "../../frame/run";
 import { useCallCore } from "../../seam";
 import { groupedCode } from "../code-groups";
+import { useCodePoll } from "../use-code-poll";
 import { FieldRow } from "../FieldRow";
 import { SendToDevice } from "../SendToDevice";
-import type { CodeAnswer, CopyAnswer, ItemDetail } from "../types";
+import { WebsiteRow } from "../WebsiteRow";
+import type { CopyAnswer, ItemDetail } from "../types";
 
 export const MASK = "••••••••";
-const CODE_EVERY_MS = 1000;
 
 export interface ItemViewProps extends Pick<DetailProps, "copied" | "said"> {
   id: string;
   busy: boolean;
   run: Run;
   setView(view: View): void;
-}
-
-/** Only web addresses get an "Open" link. */
-export function opensInBrowser(uri: string): boolean {
-  return /^https?:/i.test(uri);
+  /** Called once the item's own load has ended (shown, or failed), after that has been drawn. */
+  onSettled?: (shown: boolean) => void;
 }
 
 export function deleteQuestion(title: string): string {
   return `Delete "${title}"? This cannot be undone.`;
 }
 
-export function ItemView({ id, busy, run, setView, copied, said }: ItemViewProps) {
+export function ItemView({ id, busy, run, setView, copied, said, onSettled }: ItemViewProps) {
   const callCore = useCallCore();
   const [item, setItem] = useState<ItemDetail | null>(null);
+  const [settled, setSettled] = useState<"shown" | "failed" | null>(null);
   const [shown, setShown] = useState(false);
-  const [code, setCode] = useState<CodeAnswer | null>(null);
 
   useEffect(() => {
     let live = true;
     void run(() => callCore<ItemDetail>("item", { id })).then((answer) => {
-      if (live && answer) setItem(answer);
+      if (!live) return;
+      if (answer) setItem(answer);
+      setSettled(answer ? "shown" : "failed");
     });
     return () => {
       live = false;
     };
   }, [id]);
 
-  const hasCode = item?.totp === true;
   useEffect(() => {
-    if (!hasCode) return;
-    let live = true;
-    const refresh = () =>
-      callCore<CodeAnswer>("code", { id }).then(
-        (answer) => live && setCode(answer),
-        () => undefined,
-      );
-    void refresh();
-    const timer = setInterval(refresh, CODE_EVERY_MS);
-    return () => {
-      live = false;
-      clearInterval(timer);
-    };
-  }, [hasCode, id]);
+    if (settled) onSettled?.(settled === "shown");
+  }, [settled]);
+
+  const code = useCodePoll(id, item?.totp === true);
 
   if (!item) return <p class="muted">Loading…</p>;
 
@@ -140,20 +129,7 @@ export function ItemView({ id, busy, run, setView, copied, said }: ItemViewProps
         </p>
       )}
       {item.uris.map((uri, index) => (
-        <FieldRow
-          key={`uri-${index}`}
-          label="Website"
-          actions={
-            opensInBrowser(uri) && (
-              // The shell hands links that leave the app to the system browser.
-              <a href={uri} target="_blank" rel="noreferrer noopener">
-                Open
-              </a>
-            )
-          }
-        >
-          <span class="small">{uri}</span>
-        </FieldRow>
+        <WebsiteRow key={`uri-${index}`} uri={uri} />
       ))}
       {item.canEdit && item.type === "login" && (
         <div class="row">

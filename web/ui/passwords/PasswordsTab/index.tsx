@@ -10,7 +10,7 @@ import { useCallCore } from "../../seam";
 import { DetailPane } from "../DetailPane";
 import { type Detail, detailOfView } from "../detail";
 import { ITEMS_DRAG_TYPE, draggedIds, idsToMove, movedSentence } from "../model/drop";
-import { browseIndex, keptData } from "../model/kept-data";
+import { browseIndex, keptAgain } from "../model/kept-data";
 import { ALL, HOME, type Place, currentList, resultsHeading, resultsOf, searchKeyOf, tilesOf, trailOf } from "../model/places";
 import { NO_SELECTION, type Selection, clickRow, dragStart } from "../model/selection";
 import { NewListForm } from "../NewListForm";
@@ -29,25 +29,47 @@ export function PasswordsTab({ busy, run, openItem }: PasswordsTabProps) {
   const [selection, setSelection] = useState<Selection>(NO_SELECTION);
   const [over, setOver] = useState<string | null>(null);
   const [syncCount, setSyncCount] = useState(0);
+  // The row an "open-item" request opened, until the results have scrolled it into view.
+  const [reveal, setReveal] = useState<string | null>(null);
   // Raised to load again when nothing else in the pane changes.
   const [reloads, setReloads] = useState(0);
   const handledAt = useRef<number | null>(null);
   const search = useRef<HTMLInputElement>(null);
 
   const loadQuietly = useCallback(() => {
-    void callCore<BrowseAnswer>("browse").then((answer) => setData(keptData(answer)), () => undefined);
+    void callCore<BrowseAnswer>("browse").then((answer) => setData((kept) => keptAgain(kept, answer)), () => undefined);
   }, [callCore]);
 
-  // The tab loads when it opens, whenever the detail pane changes, and when asked to.
-  useEffect(() => {
-    let live = true;
+  // Loads are numbered: only the newest one's answer is kept.
+  const loads = useRef(0);
+  const load = useCallback(() => {
+    const number = ++loads.current;
     void run(() => callCore<BrowseAnswer>("browse")).then((answer) => {
-      if (live && answer) setData(keptData(answer));
+      if (number === loads.current && answer) setData((kept) => keptAgain(kept, answer));
     });
-    return () => {
-      live = false;
-    };
+  }, [run, callCore]);
+  useEffect(() => () => void ++loads.current, []);
+
+  // The tab loads when it opens, whenever the detail pane changes, and when asked to. When an item
+  // is opened, that load waits until the item is shown, so the item's own answer goes first.
+  const loadWhenShown = useRef(false);
+  const shownDetail = useRef<Detail | undefined>(undefined);
+  useEffect(() => {
+    const opened = detail !== shownDetail.current && detail?.view === "item";
+    shownDetail.current = detail;
+    loadWhenShown.current = opened;
+    if (!opened) load();
   }, [detail, reloads]);
+  const onItemSettled = useCallback(
+    (shown: boolean) => {
+      if (!loadWhenShown.current) return;
+      loadWhenShown.current = false;
+      // After a failed item the problem line keeps its sentence, so that load does not go through `run`.
+      if (shown) load();
+      else loadQuietly();
+    },
+    [load, loadQuietly],
+  );
 
   useEffect(() => {
     search.current?.focus();
@@ -72,6 +94,7 @@ export function PasswordsTab({ busy, run, openItem }: PasswordsTabProps) {
     setQuery("");
     setSelection({ selected: new Set([openItem.id]), anchor: openItem.id });
     setDetail({ view: "item", id: openItem.id });
+    setReveal(openItem.id);
   }, [openItem, data !== null]);
 
   const index = useMemo(() => (data ? browseIndex(data) : null), [data]);
@@ -218,6 +241,8 @@ export function PasswordsTab({ busy, run, openItem }: PasswordsTabProps) {
                 isOn={(id) => selection.selected.has(id) || (detail !== null && detail.id === id)}
                 showList={current === null}
                 handlers={handlers}
+                reveal={reveal}
+                onRevealed={() => setReveal(null)}
               />
             )}
           </section>
@@ -234,6 +259,7 @@ export function PasswordsTab({ busy, run, openItem }: PasswordsTabProps) {
         selectedCount={selection.selected.size}
         inFileFolder={inFileFolder}
         syncCount={syncCount}
+        onItemSettled={onItemSettled}
       />
     </div>
   );

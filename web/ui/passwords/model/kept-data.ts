@@ -13,6 +13,37 @@ export function keptData(answer: BrowseAnswer): BrowseAnswer {
   return { ...answer, folders, items: answer.items.filter((item) => ids.has(item.folderId)) };
 }
 
+/**
+ * The kept data of a new load, or `previous` itself when nothing in it changed, so a reload that
+ * finds the same lists and rows derives and draws nothing again.
+ */
+export function keptAgain(previous: BrowseAnswer | null, answer: BrowseAnswer): BrowseAnswer {
+  const next = keptData(answer);
+  if (
+    previous === null ||
+    previous.canDocuments !== next.canDocuments ||
+    previous.homeVaultId !== next.homeVaultId ||
+    previous.online !== next.online ||
+    !sameRecords(previous.folders, next.folders) ||
+    !sameRecords(previous.items, next.items)
+  ) {
+    return next;
+  }
+  return previous;
+}
+
+/** Same length, and each pair of records has the same fields with the same (plain) values. */
+function sameRecords(a: readonly object[], b: readonly object[]): boolean {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) {
+    const [x, y] = [a[i] as Record<string, unknown>, b[i] as Record<string, unknown>];
+    const keys = Object.keys(x);
+    if (keys.length !== Object.keys(y).length) return false;
+    for (const key of keys) if (!Object.is(x[key], y[key]) || !Object.hasOwn(y, key)) return false;
+  }
+  return true;
+}
+
 export interface BrowseIndex {
   data: BrowseAnswer;
   byId: ReadonlyMap<string, BrowseFolder>;

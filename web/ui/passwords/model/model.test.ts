@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { BrowseAnswer, BrowseFolder, ItemRow } from "../types";
 import { draggedIds, idsToMove, movedSentence, selectedSentence } from "./drop";
-import { browseIndex, keptData } from "./kept-data";
+import { browseIndex, keptAgain, keptData } from "./kept-data";
 import { ALL, HOME, resultsOf, searchKeyOf, tilesOf, trailOf } from "./places";
 import { NO_SELECTION, type Selection, clickRow, dragStart } from "./selection";
 
@@ -34,6 +34,34 @@ describe("kept data and the tree", () => {
     const index = browseIndex(kept);
     expect(index.top).toBeNull();
     expect(index.roots.map((f) => f.name)).toEqual(["Other", "Passwords"]);
+  });
+
+  it("keeps the same data object when a reload finds nothing changed", () => {
+    const kept = keptData(nested);
+    // A fresh answer with equal content: new objects all through, as each load gives.
+    const again = structuredClone(nested);
+    expect(keptAgain(kept, again)).toBe(kept);
+    expect(keptAgain(null, again)).toEqual(kept);
+  });
+
+  it.each<[string, (a: BrowseAnswer) => void]>([
+    ["a title", (a) => (a.items[1]!.title = "Renamed")],
+    ["a row's list", (a) => (a.items[1]!.folderId = "home-l")],
+    ["a list path", (a) => (a.items[1]!.folder = "Elsewhere")],
+    ["a row added", (a) => a.items.push(row("g", "work"))],
+    ["a row removed", (a) => a.items.pop()],
+    ["a field only the new row has", (a) => Object.assign(a.items[0]!, { extra: 1 })],
+    ["a list renamed", (a) => (a.folders[1]!.name = "Job")],
+    ["a list made read-only", (a) => (a.folders[1]!.canEdit = false)],
+    ["going offline", (a) => (a.online = false)],
+    ["documents turned off", (a) => (a.canDocuments = false)],
+  ])("takes the new data when %s changed", (_, change) => {
+    const kept = keptData(nested);
+    const changed = structuredClone(nested);
+    change(changed);
+    const next = keptAgain(kept, changed);
+    expect(next).not.toBe(kept);
+    expect(next).toEqual(keptData(changed));
   });
 
   it("rolls counts up over nested lists", () => {
