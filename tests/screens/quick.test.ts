@@ -99,6 +99,8 @@ describe("the quick window", () => {
     await expect.poll(() => quickCalls(s, "status").length).toBeGreaterThan(1);
     await s.quick!.getByRole("alert").getByText(sentence).waitFor();
     expect(await results(s.quick!).count()).toBe(0);
+    // The list is asked only after a status that says unlocked.
+    expect(quickCalls(s, "list")).toEqual([]);
   });
 
   it("says Corvanith is starting when the main window does not answer within 5 s", async () => {

@@ -1,3 +1,6 @@
+// The scanner in the add panel: chosen pictures, and the camera through an in-page stand-in (a canvas
+// stream) that records the constraints asked for and can show an empty picture. Chromium's own fake
+// camera is driven in qr-camera.test.ts.
 import type { Page } from "playwright-core";
 import { expect, it } from "vitest";
 import { qrModules } from "../../support/qr-pixels";
@@ -132,17 +135,4 @@ it.each([
   await s.context.clock.runFor(1_000);
   await leave(s);
   await expect.poll(async () => (await cameraState(s.main)).ended).toEqual(["ended"]);
-});
-
-it.each([
-  ["no camera", "NotFoundError", "No camera was found."],
-  ["permission denied", "NotAllowedError", "Corvanith was not allowed to use the camera. Choose a picture of the QR code instead."],
-])("%s gives its sentence", async (_, name, sentence) => {
-  const s = await openScanner();
-  await s.main.evaluate((errorName) => {
-    navigator.mediaDevices.getUserMedia = () => Promise.reject(new DOMException("refused", errorName));
-  }, name);
-  await s.main.getByRole("button", { name: "Scan with camera" }).click();
-  await expect.poll(() => s.main.locator(".scanner .problem").textContent()).toBe(sentence);
-  expect(await s.main.getByRole("button", { name: "Scan with camera" }).isEnabled()).toBe(true);
 });

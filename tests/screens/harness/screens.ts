@@ -71,11 +71,19 @@ export interface ScreensHarness {
   close(): Promise<void>;
 }
 
-export async function startScreens(): Promise<ScreensHarness> {
+export interface StartOptions {
+  /** More command-line flags for this file's Chromium (e.g. a fake camera). */
+  chromiumArgs?: readonly string[];
+}
+
+export async function startScreens(options: StartOptions = {}): Promise<ScreensHarness> {
   const pages: ServedPages = await servePages();
   let browser: Browser;
   try {
-    browser = await chromium.launch({ executablePath: CHROMIUM, args: ["--no-sandbox", "--font-render-hinting=none"] });
+    browser = await chromium.launch({
+      executablePath: CHROMIUM,
+      args: ["--no-sandbox", "--font-render-hinting=none", ...(options.chromiumArgs ?? [])],
+    });
   } catch (error) {
     await pages.close();
     throw error;

@@ -1,9 +1,9 @@
-// The harness for one test file: Chromium and the built pages start once before the file's tests;
-// what a test opens is closed after it (and a page error fails that test).
+// The harness for one test file (or one describe block): Chromium and the built pages start once
+// before its tests; what a test opens is closed after it (and a page error fails that test).
 import type { Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll } from "vitest";
 import type { RealCoreScreens } from "./real-core";
-import { type FixturePage, type OpenOptions, type Screens, type ScreensHarness, startScreens } from "./screens";
+import { type FixturePage, type OpenOptions, type Screens, type ScreensHarness, type StartOptions, startScreens } from "./screens";
 
 export interface ScreensForTests {
   /** Opens the main page (and the quick page with `quick: true`); one at a time per test. */
@@ -14,7 +14,7 @@ export interface ScreensForTests {
   fixture(name: string, options?: Pick<OpenOptions, "theme" | "viewport">): Promise<Page>;
 }
 
-export function useScreens(): ScreensForTests {
+export function useScreens(start: StartOptions = {}): ScreensForTests {
   let harness: ScreensHarness | undefined;
   let screens: Screens | RealCoreScreens | null = null;
   let fixture: FixturePage | null = null;
@@ -28,7 +28,7 @@ export function useScreens(): ScreensForTests {
   }
 
   beforeAll(async () => {
-    harness = await startScreens();
+    harness = await startScreens(start);
   }, 90_000);
   afterAll(async () => harness?.close());
   afterEach(closeOpen);

@@ -35,13 +35,8 @@ export function QuickSearch({ quick }: { quick: QuickWindow }) {
     const newest = () => number === lastLoad.current;
     setProblem(null);
     loading.current = (async () => {
-      // Both are asked at once, so a keystroke waits for one trip to the main window, not two; the
-      // list's answer counts only when the status says unlocked.
-      const statusAsked = quick.ask<{ state: string }>("status");
-      const listAsked = quick.ask<{ items: QuickRow[] }>("list", { query: text });
-      listAsked.catch(() => undefined);
       try {
-        const status = await statusAsked;
+        const status = await quick.ask<{ state: string }>("status");
         if (!newest()) return;
         if (status.state !== "unlocked") {
           setRows([]);
@@ -49,7 +44,7 @@ export function QuickSearch({ quick }: { quick: QuickWindow }) {
           setProblem(lockedSentence(status.state));
           return;
         }
-        const answer = await listAsked;
+        const answer = await quick.ask<{ items: QuickRow[] }>("list", { query: text });
         if (!newest()) return;
         const first = answer.items.slice(0, MAX_ROWS);
         setRows(first);
