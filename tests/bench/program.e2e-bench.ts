@@ -22,9 +22,10 @@ import { createFolder, createVault } from "../service/vault-scenario";
 import { benchLogin } from "./bench-logins";
 
 const ITEMS = 10_000;
-const RUNS = 7;
+const RUNS = Number(process.env.BENCH_RUNS ?? 7);
 const QUERIES = 15;
-const CYCLES = 100;
+// BENCH_RUNS and BENCH_CYCLES shorten a trial run; the reported figures are over 7 and 100.
+const CYCLES = Number(process.env.BENCH_CYCLES ?? 100);
 const PASSWORD = "A bench master password of ordinary length";
 // The default strength of new accounts.
 const KDF = { opslimit: 3, memlimit: 67_108_864 };
@@ -172,8 +173,8 @@ it("measures the real program with 10,000 logins", async () => {
 
   console.log(`quick-window query to rows shown: median ${median(quick).toFixed(1)} ms, slowest ${Math.max(...quick).toFixed(1)} ms (runs: ${runs(quick)})`);
 
-  // Memory: after unlock with both pages loaded, then after the cycles.
-  await pause(3000);
+  // Memory: after unlock with both pages loaded and 30 s without work, then after the cycles.
+  await pause(30_000);
   const before = programPss(program);
   console.log(`whole program PSS after unlock: ${mib(before.total)} MiB over ${before.processes} processes`);
   for (let cycle = 1; cycle <= CYCLES; cycle++) {
@@ -188,6 +189,13 @@ it("measures the real program with 10,000 logins", async () => {
   await pause(3000);
   const after = programPss(program);
   const growth = (after.total / before.total - 1) * 100;
-
   console.log(`whole program PSS after unlock: ${mib(before.total)} MiB over ${before.processes} processes; after ${CYCLES} lock/unlock cycles: ${mib(after.total)} MiB over ${after.processes} processes (${growth >= 0 ? "+" : ""}${growth.toFixed(1)} %, limit +10 %)`);
+  // Ended workers' WebAssembly memory and dropped sessions go back only when the engine collects
+  // them, which an idle page does after a while: read again after 30 s and 60 s without work.
+  for (const idle of [30, 60]) {
+    await pause(idle === 30 ? 27_000 : 30_000);
+    const rested = programPss(program);
+    const change = (rested.total / before.total - 1) * 100;
+    console.log(`  then ${idle} s idle: ${mib(rested.total)} MiB (${change >= 0 ? "+" : ""}${change.toFixed(1)} % against after unlock)`);
+  }
 });
