@@ -3,7 +3,7 @@
 // Through the screens: lock by the header's Lock button and unlock by the page's form, the given
 // number of times (CORVANITH_SOAK_CYCLES, 100 by default); then, for CORVANITH_SOAK_MINUTES (30 by
 // default), quick-window queries and switching between the Passwords, Codes and Settings views with a
-// search in the Passwords tab. The whole program's proportional set size (every process it started)
+// search in the Passwords tab (CORVANITH_SOAK_USE="quick" or "views" for one of them alone). The whole program's proportional set size (every process it started)
 // is taken after the first cycle and at the end; the end may be at most 10 % above the first.
 import { expect, it } from "vitest";
 import { useProgram, type Program } from "../e2e/program";
@@ -14,6 +14,8 @@ import { chooseTrayEntry } from "../e2e/tray";
 const ITEMS = Number(process.env.CORVANITH_SOAK_ITEMS ?? 10_000);
 const CYCLES = Number(process.env.CORVANITH_SOAK_CYCLES ?? 100);
 const MINUTES = Number(process.env.CORVANITH_SOAK_MINUTES ?? 30);
+// "quick", "views" or both (the default): which use fills the minutes, to tell apart where memory goes.
+const USE = process.env.CORVANITH_SOAK_USE ?? "quick,views";
 const PASSWORD = "A soak master password of ordinary length";
 // The weakest strength the client accepts: the soak is about memory, not derivations.
 const KDF = { opslimit: 2, memlimit: 19_922_944 };
@@ -114,11 +116,13 @@ it(`keeps the program's memory flat over ${CYCLES} lock cycles and ${MINUTES} mi
   await quickQuery(loginTitle(2), loginTitle(2));
   await pause(3000);
   const first = programPss(program);
+  console.log(`after the first cycle: ${mib(first.total)} MiB`);
 
   const cycleStart = Date.now();
   for (let cycle = 1; cycle < CYCLES; cycle++) {
     await lockByButton();
     await unlockByForm();
+    if ((cycle + 1) % 10 === 0) console.log(`after ${cycle + 1} cycles (${((Date.now() - cycleStart) / 1000).toFixed(0)} s): ${mib(programPss(program).total)} MiB`);
   }
   const cyclesMs = Date.now() - cycleStart;
   await pause(3000);
@@ -128,9 +132,10 @@ it(`keeps the program's memory flat over ${CYCLES} lock cycles and ${MINUTES} mi
   let rounds = 0;
   while (Date.now() - useStart < MINUTES * 60_000) {
     const n = (rounds * 577) % ITEMS;
-    await quickQuery(loginTitle(n), loginTitle(n));
-    await switchViews(loginTitle(ITEMS - 1 - n), loginTitle(ITEMS - 1 - n));
+    if (USE.includes("quick")) await quickQuery(loginTitle(n), loginTitle(n));
+    if (USE.includes("views")) await switchViews(loginTitle(ITEMS - 1 - n), loginTitle(ITEMS - 1 - n));
     rounds += 1;
+    if (rounds % 20 === 0) console.log(`use: ${rounds} rounds, ${((Date.now() - useStart) / 60_000).toFixed(1)} min: ${mib(programPss(program).total)} MiB`);
   }
   const usedMinutes = (Date.now() - useStart) / 60_000;
   await pause(3000);
