@@ -3,7 +3,7 @@
 // Through the screens: lock by the header's Lock button and unlock by the page's form, the given
 // number of times (CORVANITH_SOAK_CYCLES, 100 by default); then, for CORVANITH_SOAK_MINUTES (30 by
 // default), quick-window queries and switching between the Passwords, Codes and Settings views with a
-// search in the Passwords tab (CORVANITH_SOAK_USE="quick" or "views" for one of them alone). The whole program's proportional set size (every process it started)
+// search in the Passwords tab (CORVANITH_SOAK_USE picks one of them). The whole program's proportional set size (every process it started)
 // is taken after the first cycle and at the end; the end may be at most 10 % above the first.
 import { expect, it } from "vitest";
 import { useProgram, type Program } from "../e2e/program";
@@ -14,7 +14,8 @@ import { chooseTrayEntry } from "../e2e/tray";
 const ITEMS = Number(process.env.CORVANITH_SOAK_ITEMS ?? 10_000);
 const CYCLES = Number(process.env.CORVANITH_SOAK_CYCLES ?? 100);
 const MINUTES = Number(process.env.CORVANITH_SOAK_MINUTES ?? 30);
-// "quick", "views" or both (the default): which use fills the minutes, to tell apart where memory goes.
+// Which use fills the minutes, to tell apart where memory goes: "quick", "search" (the Passwords tab's
+// search alone), "tabs" (Codes and Settings alone), "views" (search and tabs); all by default.
 const USE = process.env.CORVANITH_SOAK_USE ?? "quick,views";
 const PASSWORD = "A soak master password of ordinary length";
 // The weakest strength the client accepts: the soak is about memory, not derivations.
@@ -68,22 +69,34 @@ const lockByButton = () =>
      await until("the unlock form", () => document.querySelector('form[aria-label="Unlock"]'), 30000);`,
   );
 
-/** The Passwords tab with a search shown, then Codes, then Settings. */
-const switchViews = (query: string, title: string) =>
+/** The Passwords tab with a search shown. */
+const searchPasswords = (query: string, title: string) =>
   page(
     "main",
     `const [query, title] = args;
      (await until("the Passwords tab", () => button("nav.tabs", "Passwords"), 10000)).click();
      const search = await until("the search field", () => document.querySelector('section[aria-label="Passwords"] input[type="search"]'), 10000);
      setValue(search, query);
-     await until("the row", () => [...document.querySelectorAll('section[aria-label="Passwords"] li')].some((li) => li.textContent.includes(title)), 20000);
-     (await until("the Codes tab", () => button("nav.tabs", "Codes"), 10000)).click();
-     await until("the Codes view", () => document.getElementById("codes-heading"), 10000);
-     (await until("the Settings button", () => document.querySelector('header button[aria-label="Settings"]'), 10000)).click();
-     await until("the Settings view", () => document.querySelector('section[aria-label="Settings"]'), 10000);`,
+     await until("the row", () => [...document.querySelectorAll('section[aria-label="Passwords"] li')].some((li) => li.textContent.includes(title)), 20000);`,
     query,
     title,
   );
+
+/** The Codes tab, then Settings. */
+const visitCodesAndSettings = () =>
+  page(
+    "main",
+    `(await until("the Codes tab", () => button("nav.tabs", "Codes"), 10000)).click();
+     await until("the Codes view", () => document.getElementById("codes-heading"), 10000);
+     (await until("the Settings button", () => document.querySelector('header button[aria-label="Settings"]'), 10000)).click();
+     await until("the Settings view", () => document.querySelector('section[aria-label="Settings"]'), 10000);`,
+  );
+
+/** The Passwords tab with a search shown, then Codes, then Settings. */
+const switchViews = async (query: string, title: string) => {
+  await searchPasswords(query, title);
+  await visitCodesAndSettings();
+};
 
 const quickQuery = (query: string, title: string) =>
   page(
@@ -133,7 +146,8 @@ it(`keeps the program's memory flat over ${CYCLES} lock cycles and ${MINUTES} mi
   while (Date.now() - useStart < MINUTES * 60_000) {
     const n = (rounds * 577) % ITEMS;
     if (USE.includes("quick")) await quickQuery(loginTitle(n), loginTitle(n));
-    if (USE.includes("views")) await switchViews(loginTitle(ITEMS - 1 - n), loginTitle(ITEMS - 1 - n));
+    if (USE.includes("views") || USE.includes("search")) await searchPasswords(loginTitle(ITEMS - 1 - n), loginTitle(ITEMS - 1 - n));
+    if (USE.includes("views") || USE.includes("tabs")) await visitCodesAndSettings();
     rounds += 1;
     if (rounds % 20 === 0) console.log(`use: ${rounds} rounds, ${((Date.now() - useStart) / 60_000).toFixed(1)} min: ${mib(programPss(program).total)} MiB`);
   }
