@@ -1,0 +1,144 @@
+// Memory soak of the real program with 10,000 logins (not part of ./test). Run:
+//   CORVANITH_SOAK_MINUTES=30 tests/desktop-session.sh --wm npx vitest run --config tests/bench/memory-soak.config.ts
+// Through the screens: lock by the header's Lock button and unlock by the page's form, the given
+// number of times (CORVANITH_SOAK_CYCLES, 100 by default); then, for CORVANITH_SOAK_MINUTES (30 by
+// default), quick-window queries and switching between the Passwords, Codes and Settings views with a
+// search in the Passwords tab. The whole program's proportional set size (every process it started)
+// is taken after the first cycle and at the end; the end may be at most 10 % above the first.
+import { expect, it } from "vitest";
+import { useProgram, type Program } from "../e2e/program";
+import { pssBytes } from "../e2e/processes";
+import { accountWithLogins, loginTitle } from "../e2e/seed-logins";
+import { chooseTrayEntry } from "../e2e/tray";
+
+const ITEMS = Number(process.env.CORVANITH_SOAK_ITEMS ?? 10_000);
+const CYCLES = Number(process.env.CORVANITH_SOAK_CYCLES ?? 100);
+const MINUTES = Number(process.env.CORVANITH_SOAK_MINUTES ?? 30);
+const PASSWORD = "A soak master password of ordinary length";
+// The weakest strength the client accepts: the soak is about memory, not derivations.
+const KDF = { opslimit: 2, memlimit: 19_922_944 };
+
+const program = useProgram();
+const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+const mib = (bytes: number): string => (bytes / 1048576).toFixed(1);
+
+// Shared by the page scripts: polls until `probe` gives something, or fails after `ms`.
+const UNTIL = `const until = (what, probe, ms) => new Promise((resolve, reject) => {
+  const started = performance.now();
+  const look = () => { const v = probe(); if (v) resolve(v);
+    else if (performance.now() - started > ms) reject(new Error("timed out waiting for " + what + "; the page shows: " + document.body.innerText.slice(0, 400)));
+    else setTimeout(look, 25); };
+  look(); });
+const setValue = (field, value) => {
+  Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, value);
+  field.dispatchEvent(new Event("input", { bubbles: true }));
+};
+const button = (scope, text) => [...document.querySelectorAll(scope + " button")].find((b) => b.textContent.trim() === text && !b.disabled);`;
+
+async function page(window: "main" | "quick", body: string, ...args: unknown[]): Promise<void> {
+  const failed = await program.inWindow<string | null>(
+    window,
+    `const done = arguments[arguments.length - 1]; const args = [...arguments].slice(0, -1);
+     ${UNTIL}
+     (async () => { ${body} })().then(() => done(null), (e) => done(String(e)));`,
+    ...args,
+  );
+  if (failed) throw new Error(failed);
+}
+
+/** Unlocks through the page's form and waits for the section tabs. */
+const unlockByForm = () =>
+  page(
+    "main",
+    `const form = await until("the unlock form", () => document.querySelector('form[aria-label="Unlock"]'), 30000);
+     setValue(form.querySelector('input[type="password"]'), args[0]);
+     // The form keeps the password in its state, which is drawn after this task.
+     await new Promise((resolve) => setTimeout(resolve, 50));
+     form.querySelector('button[type="submit"]').click();
+     await until("the section tabs", () => document.querySelector("nav.tabs"), 240000);`,
+    PASSWORD,
+  );
+
+const lockByButton = () =>
+  page(
+    "main",
+    `(await until("the Lock button", () => button("header", "Lock"), 30000)).click();
+     await until("the unlock form", () => document.querySelector('form[aria-label="Unlock"]'), 30000);`,
+  );
+
+/** The Passwords tab with a search shown, then Codes, then Settings. */
+const switchViews = (query: string, title: string) =>
+  page(
+    "main",
+    `const [query, title] = args;
+     (await until("the Passwords tab", () => button("nav.tabs", "Passwords"), 10000)).click();
+     const search = await until("the search field", () => document.querySelector('section[aria-label="Passwords"] input[type="search"]'), 10000);
+     setValue(search, query);
+     await until("the row", () => [...document.querySelectorAll('section[aria-label="Passwords"] li')].some((li) => li.textContent.includes(title)), 20000);
+     (await until("the Codes tab", () => button("nav.tabs", "Codes"), 10000)).click();
+     await until("the Codes view", () => document.getElementById("codes-heading"), 10000);
+     (await until("the Settings button", () => document.querySelector('header button[aria-label="Settings"]'), 10000)).click();
+     await until("the Settings view", () => document.querySelector('section[aria-label="Settings"]'), 10000);`,
+    query,
+    title,
+  );
+
+const quickQuery = (query: string, title: string) =>
+  page(
+    "quick",
+    `const [query, title] = args;
+     const field = await until("the quick field", () => document.querySelector('input[aria-label="Search Corvanith"]'), 10000);
+     setValue(field, query);
+     await until("the quick row", () => [...document.querySelectorAll("ul.items li")].some((li) => li.textContent.includes(title)), 20000);`,
+    query,
+    title,
+  );
+
+function programPss(p: Program): { total: number; processes: number } {
+  const pids = p.processes();
+  return { total: pids.reduce((sum, pid) => sum + pssBytes(pid), 0), processes: pids.length };
+}
+
+it(`keeps the program's memory flat over ${CYCLES} lock cycles and ${MINUTES} minutes of use with ${ITEMS} logins`, async () => {
+  await program.driver.setScriptTimeout(300_000);
+  const account = await accountWithLogins(program.service, { email: "soak@example.org", password: PASSWORD, ...KDF }, ITEMS);
+  expect((await program.callCore("signIn", { server: program.service.origin, email: account.email, password: PASSWORD })).ok).toBe(true);
+  expect(await program.callCore("signInCode", { code: account.code() })).toMatchObject({ ok: true, value: { state: "unlocked" } });
+  // The page learns of the session on a lock change: lock from the tray, unlock by the form.
+  await chooseTrayEntry(program.pid, "Lock");
+  const firstUnlock = Date.now();
+  await unlockByForm();
+  console.log(`first unlock by the form: ${Date.now() - firstUnlock} ms`);
+  await switchViews(loginTitle(1), loginTitle(1));
+  await chooseTrayEntry(program.pid, "Quick search");
+  await quickQuery(loginTitle(2), loginTitle(2));
+  await pause(3000);
+  const first = programPss(program);
+
+  const cycleStart = Date.now();
+  for (let cycle = 1; cycle < CYCLES; cycle++) {
+    await lockByButton();
+    await unlockByForm();
+  }
+  const cyclesMs = Date.now() - cycleStart;
+  await pause(3000);
+  const afterCycles = programPss(program);
+
+  const useStart = Date.now();
+  let rounds = 0;
+  while (Date.now() - useStart < MINUTES * 60_000) {
+    const n = (rounds * 577) % ITEMS;
+    await quickQuery(loginTitle(n), loginTitle(n));
+    await switchViews(loginTitle(ITEMS - 1 - n), loginTitle(ITEMS - 1 - n));
+    rounds += 1;
+  }
+  const usedMinutes = (Date.now() - useStart) / 60_000;
+  await pause(3000);
+  const last = programPss(program);
+  const growth = (last.total / first.total - 1) * 100;
+
+  console.log(`whole program PSS after the first unlock cycle: ${mib(first.total)} MiB over ${first.processes} processes`);
+  console.log(`after ${CYCLES} lock/unlock cycles through the screens (${(cyclesMs / 1000).toFixed(0)} s): ${mib(afterCycles.total)} MiB over ${afterCycles.processes} processes`);
+  console.log(`after ${usedMinutes.toFixed(1)} minutes of quick-window queries and view switching (${rounds} rounds): ${mib(last.total)} MiB over ${last.processes} processes (${growth >= 0 ? "+" : ""}${growth.toFixed(1)} % against the first cycle, limit +10 %)`);
+  expect(growth).toBeLessThanOrEqual(10);
+});
