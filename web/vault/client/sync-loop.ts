@@ -1,6 +1,6 @@
 // Sync passes: pull the service's changes, read the preferences again if they changed, rebuild the
 // view, push the outbox, and pull once more after sending. One pass runs at a time; a sync asked for
-// while one runs makes it go round once more. An unreachable service only marks the client offline.
+// while one runs makes it go round once more (see passesInTurn). An unreachable service only marks the client offline.
 import { ownField } from "../../json";
 import { ApiError, isApiError } from "../../service";
 import { folderKey as folderRecordKey, vaultKey as vaultRecordKey } from "../store/record-keys";
@@ -8,6 +8,7 @@ import { syncOnce } from "../sync/delta-sync";
 import { pushOutbox, queueChange, type OutboxChange, type OutboxFolder } from "../sync/outbox";
 import { openVaultView, type VaultView } from "../view/vault-view";
 import type { ClientState } from "./client-state";
+import { type PassRun, passesInTurn } from "./passes-in-turn";
 import type { ViewBuilder } from "./view-builder";
 import type { SyncResult } from "./vault-client";
 
@@ -25,8 +26,6 @@ export interface SyncLoopParts {
 
 export function createSyncLoop(state: ClientState, { views, summarise, loadPrefs }: SyncLoopParts): SyncLoop {
   const { http, cache, vmk, keyPair, vaultKeys, memo } = state;
-  let running: Promise<SyncResult> | undefined;
-  let again = false;
 
   const pull = async (): Promise<void> => {
     const pulled = await syncOnce(http, cache);
@@ -101,25 +100,10 @@ export function createSyncLoop(state: ClientState, { views, summarise, loadPrefs
     await views.rebuildAndTell();
   };
 
-  const sync = (): Promise<SyncResult> => {
-    if (running) {
-      again = true;
-      return running;
-    }
+  const sync = passesInTurn((): PassRun<SyncResult> => {
     const run: SyncResult = { online: state.online, sent: 0, conflicts: [], failed: [] };
-    running = (async () => {
-      try {
-        do {
-          again = false;
-          await pass(run);
-        } while (again);
-        return { ...run, online: state.online };
-      } finally {
-        running = undefined;
-      }
-    })();
-    return running;
-  };
+    return { pass: () => pass(run), answer: () => ({ ...run, online: state.online }) };
+  });
 
   return {
     sync,
