@@ -110,8 +110,8 @@ it("reads a code from the rear camera, then stops the camera", async () => {
   const s = await openScanner();
   await s.main.evaluate(fakeCamera, qrModules(link));
   await s.main.getByRole("button", { name: "Scan with camera" }).click();
-  await s.main.getByLabel("Camera").waitFor();
-  await s.main.getByText("Hold the QR code in front of the camera.").waitFor();
+  // No wait for the live view here: the first frame already holds the code, so the view may close
+  // before a locator could see it.
   for (let i = 0; i < 20 && s.core.callsOf("authRead").length === 0; i++) {
     await s.context.clock.runFor(250);
     await new Promise((done) => setTimeout(done, 100));
