@@ -20,6 +20,8 @@ let copiedAt = 0;
 
 const LOGIN = { title: "Walk mail", username: "anna.walk", password: "Wa1k-the-d0g-at-dawn", uri: "https://mail.example.org" };
 const PIN = "482916";
+const CONTROL = "\uE009";
+const ALT = "\uE00A";
 
 async function state(): Promise<string> {
   const status = await program.callCore<{ state: string }>("status");
@@ -167,6 +169,17 @@ describe("a user's walk through the program", () => {
     await quick.picture("quick-found");
     await program.driver.type(field, ENTER);
     await waitFor("the password on the clipboard", async () => ((await readClipboard()) === LOGIN.password ? true : undefined), 10_000);
+  });
+
+  it("opens the login in the main window from the quick window (Alt+Enter)", async () => {
+    await chooseTrayEntry(program.pid, "Quick search");
+    const field = await quick.find('input[aria-label="Search Corvanith"]');
+    await program.driver.type(field, `${CONTROL}a${CONTROL}walk`);
+    await quick.shows(LOGIN.title);
+    await program.driver.type(field, `${ALT}${ENTER}${ALT}`);
+    await main.find(`section[aria-label="${LOGIN.title}"]`, 15_000);
+    expect(await main.shows("anna.walks")).toContain(LOGIN.title);
+    await main.picture("opened-from-quick");
   });
 
   it("sets the lock minutes in Settings and locks by idle time", async () => {

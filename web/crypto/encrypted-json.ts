@@ -4,7 +4,7 @@ import { openXChaCha20Poly1305 } from "./aead-open";
 import { decodeBase64Url, encodeBase64Url } from "./base64url";
 import { CRYPTO_MESSAGES, CryptoError } from "./errors";
 import { freshBytes } from "./random";
-import { sodiumReady } from "./sodium";
+import { sodiumReady, type Sodium } from "./sodium";
 import { parseJsonBytes, utf8Encode } from "./utf8";
 import { joinVersioned, splitVersioned } from "./version-tag";
 
@@ -32,7 +32,19 @@ export async function encryptJson(key: Uint8Array, context: EncryptionContext, v
 }
 
 export async function decryptJson(key: Uint8Array, context: EncryptionContext, encrypted: unknown): Promise<unknown> {
+  return openJsonWith(await sodiumReady(), key, context, encrypted);
+}
+
+/** A synchronous `decryptJson` with the library already loaded: a caller opening thousands of
+ *  records waits for the library once instead of taking a turn of the event loop per record. */
+export type JsonOpener = (key: Uint8Array, context: EncryptionContext, encrypted: unknown) => unknown;
+
+export async function jsonOpener(): Promise<JsonOpener> {
   const sodium = await sodiumReady();
+  return (key, context, encrypted) => openJsonWith(sodium, key, context, encrypted);
+}
+
+function openJsonWith(sodium: Sodium, key: Uint8Array, context: EncryptionContext, encrypted: unknown): unknown {
   const parts = splitVersioned(encrypted, 3);
   if (!parts) throw new CryptoError("BAD_FORMAT", CRYPTO_MESSAGES.itemFormat);
   let plaintext: Uint8Array;

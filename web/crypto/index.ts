@@ -7,7 +7,7 @@ export { encodeBase64Url, decodeBase64Url, toBase64Url, fromBase64Url } from "./
 export { randomKey, randomBytes, newBoxKeyPair, type BoxKeyPair } from "./random";
 export { wrapWithKey, unwrapWithKey, type WrappedKey } from "./wrapped-key";
 export { sealTo, openSealed, type SealedValue } from "./sealed-value";
-export { encryptJson, decryptJson, type EncryptedJson, type EncryptionContext } from "./encrypted-json";
+export { encryptJson, decryptJson, jsonOpener, type EncryptedJson, type EncryptionContext, type JsonOpener } from "./encrypted-json";
 export {
   NEW_KDF_PARAMS,
   MIN_OPSLIMIT,

@@ -1,6 +1,6 @@
 // Below the VMK: vault keys, folder keys with their encrypted names, file keys and the cache key.
 // Every key is fresh random bytes stored only wrapped or sealed; every name only as EncryptedJson.
-import { decryptJson, encryptJson, type EncryptedJson } from "./encrypted-json";
+import { decryptJson, encryptJson, jsonOpener, type EncryptedJson } from "./encrypted-json";
 import { CRYPTO_MESSAGES, CryptoError } from "./errors";
 import { isJsonObject, ownField } from "../json";
 import { randomKey, type BoxKeyPair } from "./random";
@@ -122,4 +122,10 @@ export function encryptCacheRecord(cacheKey: Uint8Array, recordKey: string, valu
 
 export function decryptCacheRecord(cacheKey: Uint8Array, recordKey: string, text: EncryptedJson): Promise<unknown> {
   return decryptJson(cacheKey, CACHE_CONTEXT_PREFIX + recordKey, text);
+}
+
+/** A synchronous `decryptCacheRecord` under one cache key, for reading many records in a row. */
+export async function cacheRecordOpener(cacheKey: Uint8Array): Promise<(recordKey: string, text: EncryptedJson) => unknown> {
+  const open = await jsonOpener();
+  return (recordKey, text) => open(cacheKey, CACHE_CONTEXT_PREFIX + recordKey, text);
 }

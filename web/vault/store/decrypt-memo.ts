@@ -9,6 +9,8 @@ import { CryptoError } from "../../crypto";
 export interface DecryptMemo {
   /** The outcome of `work` for this owner, slot and text: computed once, then shared. */
   once<T>(owner: object, slot: string, text: string, work: () => Promise<T>): Promise<T>;
+  /** `once` for work done at once: the kept value, or the kept failure thrown again, or the work's. */
+  now<T>(owner: object, slot: string, text: string, work: () => T): T;
   /** The value already decrypted for this owner, slot and text, if any, answered at once. */
   known<T>(owner: object, slot: string, text: string): { value: T } | undefined;
 }
@@ -17,6 +19,7 @@ interface Kept {
   text: string;
   outcome: Promise<unknown>;
   settled?: { value: unknown };
+  failed?: { error: unknown };
 }
 
 export function createDecryptMemo(): DecryptMemo {
@@ -37,10 +40,33 @@ export function createDecryptMemo(): DecryptMemo {
           kept.settled = { value };
         },
         (error: unknown) => {
-          if (!(error instanceof CryptoError) && slots.get(slot) === kept) slots.delete(slot);
+          if (error instanceof CryptoError) kept.failed = { error };
+          else if (slots.get(slot) === kept) slots.delete(slot);
         },
       );
       return outcome;
+    },
+    now<T>(owner: object, slot: string, text: string, work: () => T): T {
+      let slots = owners.get(owner);
+      if (!slots) owners.set(owner, (slots = new Map()));
+      const known = slots.get(slot);
+      if (known && known.text === text) {
+        if (known.settled) return known.settled.value as T;
+        if (known.failed) throw known.failed.error;
+      }
+      let value: T;
+      try {
+        value = work();
+      } catch (error) {
+        if (error instanceof CryptoError) {
+          const outcome = Promise.reject(error);
+          outcome.catch(() => undefined);
+          slots.set(slot, { text, outcome, failed: { error } });
+        }
+        throw error;
+      }
+      slots.set(slot, { text, outcome: Promise.resolve(value), settled: { value } });
+      return value;
     },
     known<T>(owner: object, slot: string, text: string): { value: T } | undefined {
       const kept = owners.get(owner)?.get(slot);
@@ -50,4 +76,8 @@ export function createDecryptMemo(): DecryptMemo {
 }
 
 /** A memo that keeps nothing: every call does the work. */
-export const NO_MEMO: DecryptMemo = { once: (_owner, _slot, _text, work) => work(), known: () => undefined };
+export const NO_MEMO: DecryptMemo = {
+  once: (_owner, _slot, _text, work) => work(),
+  now: (_owner, _slot, _text, work) => work(),
+  known: () => undefined,
+};

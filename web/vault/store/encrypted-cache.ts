@@ -1,6 +1,6 @@
 // EncryptedCache: the record store seen through a random cache key. Every value lies on disk only as
 // EncryptedJson bound to its record key; the cache key itself lies wrapped under the vault master key.
-import { CryptoError, decryptCacheRecord, encryptCacheRecord, newCacheKey, openCacheKey } from "../../crypto";
+import { CryptoError, cacheRecordOpener, decryptCacheRecord, encryptCacheRecord, newCacheKey, openCacheKey } from "../../crypto";
 import { deepFreeze } from "./deep-freeze";
 import { CACHE_KEY_RECORD, CURSOR_RECORD } from "./record-keys";
 import { keyInPrefix, type RecordStore, type RecordWrite } from "./record-store";
@@ -97,13 +97,16 @@ export async function createEncryptedCache(
     const known = memo?.get(key);
     if (known && known.stored === stored) return { value: known.value };
     try {
-      const value = await decryptCacheRecord(cacheKey, key, stored as string);
-      if (memo) memo.set(key, { stored, value: deepFreeze(value) });
-      return { value };
+      return kept(key, stored, await decryptCacheRecord(cacheKey, key, stored as string));
     } catch (error) {
       if (error instanceof CryptoError) return undefined;
       throw error;
     }
+  };
+
+  const kept = (key: string, stored: unknown, value: unknown): { value: unknown } => {
+    if (memo) memo.set(key, { stored, value: deepFreeze(value) });
+    return { value };
   };
 
   // The dropped records and the cursor go together, so the next pull fetches everything again.
@@ -151,18 +154,23 @@ export async function createEncryptedCache(
     async list(prefix) {
       const out: [string, unknown][] = [];
       const unreadable: string[] = [];
-      for (const [key, stored] of await store.entries(prefix)) {
+      const entries = await store.entries(prefix);
+      // Every record is opened in this one turn of the event loop: a listing of thousands of records
+      // would otherwise wait its turn once (or more) per record.
+      const open = await cacheRecordOpener(cacheKey);
+      for (const [key, stored] of entries) {
         if (key === CACHE_KEY_RECORD) continue;
-        // A known text is answered without a turn of the event loop: a listing of thousands of
-        // records costs look-ups only.
         const known = memo?.get(key);
         if (known && known.stored === stored) {
           out.push([key, known.value]);
           continue;
         }
-        const read = await readable(key, stored);
-        if (read) out.push([key, read.value]);
-        else unreadable.push(key);
+        try {
+          out.push([key, kept(key, stored, open(key, stored as string)).value]);
+        } catch (error) {
+          if (!(error instanceof CryptoError)) throw error;
+          unreadable.push(key);
+        }
       }
       if (unreadable.length > 0) await drop(unreadable);
       return out;

@@ -4,6 +4,7 @@
 // cannot be read becomes an entry marked "unreadable", so it can be shown and skipped.
 import {
   decryptJson,
+  jsonOpener,
   type BoxKeyPair,
   openSealed,
   decryptName,
@@ -286,7 +287,10 @@ async function readItems(b: Build, folders: Map<string, OpenFolder>): Promise<Ma
   const items = new Map<string, VaultItem>();
   // With no folder to show, no item can be shown: the units-only build reads none.
   if (folders.size === 0) return items;
-  for (const [recordKey, record] of await b.cache.list(ITEM_PREFIX)) {
+  const records = await b.cache.list(ITEM_PREFIX);
+  // Opened synchronously, all in this turn: thousands of items must not each wait a turn.
+  const open = await jsonOpener();
+  for (const [recordKey, record] of records) {
     const folderId = ownField(record, "folderId");
     const folder = typeof folderId === "string" ? folders.get(folderId) : undefined;
     if (!folder) continue;
@@ -296,11 +300,11 @@ async function readItems(b: Build, folders: Map<string, OpenFolder>): Promise<Ma
     const key = folder.key;
     let value: AnyItemValue | undefined;
     if (key && typeof ciphertext === "string") {
-      value =
-        b.memo.known<AnyItemValue>(key, id, ciphertext)?.value ??
-        (await attempt(() =>
-          b.memo.once(key, id, ciphertext, async () => deepFreeze(normaliseItem(await decryptJson(key, id, ciphertext)))),
-        ));
+      try {
+        value = b.memo.now(key, id, ciphertext, () => deepFreeze(normaliseItem(open(key, id, ciphertext))));
+      } catch {
+        // Shown as unreadable, as every record that cannot be read.
+      }
     }
     items.set(
       id,
