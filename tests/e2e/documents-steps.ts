@@ -1,5 +1,5 @@
 // What the documents walkthrough needs besides the shared harness: an account with a vault made on
-// another device, sign-in through the screens, a document's row and versions as the window shows
+// another device, a document's row and versions as the window shows
 // them, the file pickers, and a stand-in office program that edits (or leaves alone) its file.
 import { chmodSync, existsSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -7,9 +7,8 @@ import { join } from "node:path";
 import { addAccount, type AccountFixture } from "../service/standin/index";
 import { createVault, deviceOf } from "../service/vault-scenario";
 import { waitFor, type Program } from "./program";
-import { ENTER, type ScreenUser } from "./screen-user";
+import type { ScreenUser } from "./screen-user";
 import { FAST_KDF } from "./sign-in";
-import { chooseTrayEntry } from "./tray";
 
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 
@@ -22,20 +21,6 @@ export async function accountWithVault(program: Program, email: string, vaultNam
   const account = await addAccount(program.service, { email, password: `${email} walks with papers`, ...FAST_KDF });
   await createVault(await deviceOf(program.service, account), vaultName);
   return account;
-}
-
-/** Signs in through the sign-in screen (server changed to the stand-in) and the two-step code. */
-export async function signInOnScreen(program: Program, main: ScreenUser, account: AccountFixture): Promise<void> {
-  await chooseTrayEntry(program.pid, "Open Corvanith");
-  await main.find('form[aria-label="Sign in"]');
-  await main.fill("Email", account.email);
-  await main.fill("Master password", account.password, 'form[aria-label="Sign in"]');
-  await main.click("Change", 'form[aria-label="Sign in"]');
-  await main.fill("Server", program.service.origin);
-  await main.click("Continue");
-  const code = await main.find('form[aria-label="Two-step code"] input');
-  await program.driver.type(code, account.code() + ENTER);
-  await main.find("nav.tabs", 30_000);
 }
 
 /** Vault tab → the vault's tile → "New file folder" → its name → Create: the new folder's documents. */

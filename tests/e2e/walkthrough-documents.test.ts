@@ -4,8 +4,9 @@
 // Then the same screens again in the dark theme. Pictures under tests/artifacts/e2e/.
 import { existsSync, mkdirSync, readFileSync, rmSync } from "node:fs";
 import { dirname, join } from "node:path";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { afterAll, describe, expect, it } from "vitest";
 import type { AccountFixture } from "../service/standin/index";
+import { useDarkTheme } from "./dark-theme";
 import {
   accountWithVault,
   type Draft,
@@ -18,13 +19,13 @@ import {
   rowShows,
   rowText,
   savedPath,
-  signInOnScreen,
   statusSays,
   versionLines,
   writeDraft,
 } from "./documents-steps";
 import { useProgram, waitFor, type Program } from "./program";
 import { ScreenUser } from "./screen-user";
+import { signInOnScreen } from "./sign-in";
 
 const HOME = "\uE011";
 const DOWN = "\uE015";
@@ -232,15 +233,7 @@ describe("a user's walk through a file folder's documents", () => {
 });
 
 describe("the documents screens in the dark theme", () => {
-  let themeBefore: string | undefined;
-  beforeAll(() => {
-    themeBefore = process.env.GTK_THEME;
-    process.env.GTK_THEME = "Adwaita:dark";
-  });
-  afterAll(() => {
-    if (themeBefore === undefined) delete process.env.GTK_THEME;
-    else process.env.GTK_THEME = themeBefore;
-  });
+  useDarkTheme();
   const program = useProgram();
   const main = new ScreenUser(program, "main", "dark");
 
