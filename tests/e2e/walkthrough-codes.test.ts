@@ -7,13 +7,13 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import type { AccountFixture } from "../service/standin/index";
+import { addAccount, type AccountFixture } from "../service/standin/index";
 import { answerOf, coreRig, signInByCode, type CoreRig } from "../service/core-harness";
 import { base32Decode, migrationLink, NotificationWatch, totpAt, writeQrPng } from "./codes-steps";
 import { useProgram, waitFor, type Program } from "./program";
 import { ScreenUser } from "./screen-user";
-import { signIn } from "./sign-in";
-import { chooseTrayEntry } from "./tray";
+import { useDarkTheme } from "./dark-theme";
+import { FAST_KDF, signInOnScreen } from "./sign-in";
 import { readClipboard } from "./x-clipboard";
 
 const LINKED = { issuer: "GitLab", account: "anna@example.org", secret: "JBSWY3DPEHPK3PXPJBSWY3DP" };
@@ -28,16 +28,10 @@ const PICTURED = { issuer: "Fastmail", account: "anna@fastmail.example", secret:
 const otpauth = ({ issuer, account, secret }: { issuer: string; account: string; secret: string }) =>
   `otpauth://totp/${encodeURIComponent(issuer)}:${encodeURIComponent(account)}?secret=${secret}&issuer=${encodeURIComponent(issuer)}`;
 
-/** Signs in through core calls, then locks from the tray and unlocks in the window, so the window
- *  shows the unlocked program (the screens redraw on lock changes, not on the harness's calls). */
-async function signInAndUnlock(program: Program, main: ScreenUser): Promise<AccountFixture> {
-  const account = await signIn(program);
-  await chooseTrayEntry(program.pid, "Open Corvanith");
-  await chooseTrayEntry(program.pid, "Lock");
-  await main.find('form[aria-label="Unlock"]', 10_000);
-  await main.fill("Master password", account.password, 'form[aria-label="Unlock"]');
-  await main.click("Unlock", 'form[aria-label="Unlock"]');
-  await main.find("nav.tabs", 30_000);
+/** A new account of the stand-in, signed in through the window. */
+async function signInAs(program: Program, main: ScreenUser, email: string): Promise<AccountFixture> {
+  const account = await addAccount(program.service, { email, password: "codes for every door", ...FAST_KDF });
+  await signInOnScreen(program, main, account);
   return account;
 }
 
@@ -113,7 +107,7 @@ describe("the Codes tab, light", () => {
   afterAll(() => rmSync(pictures, { recursive: true, force: true }));
 
   it("adds an account from a pasted otpauth:// link and shows its current code", async () => {
-    account = await signInAndUnlock(program, main);
+    account = await signInAs(program, main, "anna@example.org");
     for (const secret of [LINKED.secret, PICTURED.secret]) program.service.canaries.add(`code secret ${secret}`, secret);
     await main.click("Codes", 'nav[aria-label="Sections"]');
     await main.shows("Search above, or open All or a folder. Star a code to keep it here.");
@@ -238,20 +232,12 @@ describe("the Codes tab, light", () => {
 });
 
 describe("the Codes tab, dark", () => {
-  const themeBefore = process.env.GTK_THEME;
-  // Read when the program starts: this hook runs before the program's own.
-  beforeAll(() => {
-    process.env.GTK_THEME = "Adwaita:dark";
-  });
-  afterAll(() => {
-    if (themeBefore === undefined) delete process.env.GTK_THEME;
-    else process.env.GTK_THEME = themeBefore;
-  });
+  useDarkTheme();
   const program = useProgram();
   const main = new ScreenUser(program, "main", "dark");
 
   it("draws the Codes screens dark", async () => {
-    await signInAndUnlock(program, main);
+    await signInAs(program, main, "night@example.org");
     expect(await program.inWindow<boolean>("main", "arguments[0](matchMedia('(prefers-color-scheme: dark)').matches)")).toBe(true);
     await main.click("Codes", 'nav[aria-label="Sections"]');
     await main.shows("Search above, or open All or a folder. Star a code to keep it here.");
