@@ -7,6 +7,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { encryptJson } from "../../web/crypto";
 import { coreRig, signInByCode, type CoreRig } from "../service/core-harness";
 import { phoneRequests, PhoneSimulator, type AccountFixture } from "../service/standin/index";
+import { useDarkTheme } from "./dark-theme";
 import { useProgram, waitFor, type Program } from "./program";
 import { ScreenUser } from "./screen-user";
 import { signIn } from "./sign-in";
@@ -265,15 +266,7 @@ async function chooseOption({ program }: Walk, select: string, wanted: string): 
 }
 
 describe("the PIN and phone unlock screens and the device list (dark)", () => {
-  const themeBefore = process.env.GTK_THEME;
-  // Read when the program starts: set before the walk's own start-up below.
-  beforeAll(() => {
-    process.env.GTK_THEME = "Adwaita:dark";
-  });
-  afterAll(() => {
-    if (themeBefore === undefined) delete process.env.GTK_THEME;
-    else process.env.GTK_THEME = themeBefore;
-  });
+  useDarkTheme();
   const walk = useWalk("dark");
 
   it("draws the PIN form with the phone offered, and the wait for the phone, dark", async () => {
