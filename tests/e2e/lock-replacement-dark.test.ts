@@ -2,22 +2,16 @@
 // replaced, the main window stays where it was and shows the unlock screen dark, unlocking by the
 // master password works in the new page, and so does the quick window. The driver's session ends
 // with the old process, so everything after the lock goes through the X server.
-import { afterAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { AccountFixture } from "../service/standin/index";
+import { useDarkTheme } from "./dark-theme";
 import { copyFromQuick, keepPicture, placeOf, shownWindow, unlockByTyping } from "./after-replacement";
 import { useProgram, waitFor } from "./program";
 import { signIn } from "./sign-in";
 import { chooseTrayEntry } from "./tray";
 import { waitForNewWebProcess, webProcesses } from "./web-process";
 
-// Read when the program starts (the harness copies the environment then).
-const themeBefore = process.env.GTK_THEME;
-process.env.GTK_THEME = "Adwaita:dark";
-afterAll(() => {
-  if (themeBefore === undefined) delete process.env.GTK_THEME;
-  else process.env.GTK_THEME = themeBefore;
-});
-
+useDarkTheme();
 const program = useProgram({ replaceWebProcessAtLock: true });
 const LOGIN = { title: "Night bank", username: "anna", password: "N1ght-owl-counts-stars" };
 let account: AccountFixture;
