@@ -75,6 +75,8 @@ async function folderNamed(program: Program, owner: VaultOwner, name: string): P
   throw new Error(`no folder ${name} in ${owner.vault.name}`);
 }
 
+export const PHOTO_SIZE = { width: 320, height: 200 };
+
 /** The phone attaches a photo to the record titled `title` in the list `list`; answers its bytes. */
 export async function phoneAttachesPhoto(program: Program, owner: VaultOwner, list: string, title: string, fileName: string): Promise<Buffer> {
   const folder = await folderNamed(program, owner, list);
@@ -83,7 +85,7 @@ export async function phoneAttachesPhoto(program: Program, owner: VaultOwner, li
     if (row.folderId !== folder.id) continue;
     const value = normaliseItem(await decryptJson(folder.key, row.id, row.ciphertext));
     if (value.title !== title) continue;
-    const photo = solidPng(48, 32, [0xd0, 0x60, 0x20]);
+    const photo = solidPng(PHOTO_SIZE.width, PHOTO_SIZE.height, [0xd0, 0x60, 0x20]);
     await attachFile(owner.phone.http, folder, { id: row.id, version: row.version, value }, fileName, "image/png", photo);
     return photo;
   }

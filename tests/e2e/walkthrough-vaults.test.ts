@@ -8,7 +8,7 @@ import { vaultArtLabel } from "../../web/ui";
 import { useProgram, waitFor, type Program } from "./program";
 import { ENTER, literal, ScreenUser } from "./screen-user";
 import { chooseTrayEntry } from "./tray";
-import { ownerOfLockedVault, phoneAttachesPhoto, phoneFillsVault, signInAs, type VaultOwner } from "./vault-steps";
+import { ownerOfLockedVault, PHOTO_SIZE, phoneAttachesPhoto, phoneFillsVault, signInAs, type VaultOwner } from "./vault-steps";
 
 const CONTROL = "\uE009";
 const SPACE = "\uE00D";
@@ -322,9 +322,9 @@ describe("a user's walk through the Vault tab", () => {
     await user.openRecord(PASSPORT.title);
     const drawn = await waitFor("the photo drawn", async () => {
       const photos = await user.photos();
-      return photos.length === 1 && photos[0]!.width === 48 ? photos : undefined;
+      return photos.length === 1 && photos[0]!.width === PHOTO_SIZE.width ? photos : undefined;
     });
-    expect(drawn).toEqual([{ name: "View passport-page.png", width: 48 }]);
+    expect(drawn).toEqual([{ name: "View passport-page.png", width: PHOTO_SIZE.width }]);
     expect(await main.shows("Attached: passport-page.png")).toContain(PASSPORT.office);
     await main.picture("vault-record-photo");
     await main.click("View passport-page.png");
@@ -341,7 +341,7 @@ describe("a user's walk through the Vault tab", () => {
     await user.save("Edit item", PASSPORT.title);
     await main.shows("PA 7730 0021");
     expect((await user.recordRows(PASSPORT.title)).find(([label]) => label === "Number")).toEqual(["Number", "PA 7730 0021"]);
-    await waitFor("the photo after the edit", async () => ((await user.photos())[0]?.width === 48 ? true : undefined));
+    await waitFor("the photo after the edit", async () => ((await user.photos())[0]?.width === PHOTO_SIZE.width ? true : undefined));
   });
 
   it("deletes a record after confirming", async () => {
@@ -390,4 +390,115 @@ describe("a user's walk through the Vault tab", () => {
     await user.openLockedVault(VAULT_PASSWORD);
     await user.waitInsideVault();
   }, 180_000);
+});
+
+describe("the Vault tab's screens in the dark theme", () => {
+  // Read when the program starts (the harness copies the environment then).
+  const themeBefore = process.env.GTK_THEME;
+  beforeAll(() => {
+    process.env.GTK_THEME = "Adwaita:dark";
+  });
+  afterAll(() => {
+    if (themeBefore === undefined) delete process.env.GTK_THEME;
+    else process.env.GTK_THEME = themeBefore;
+  });
+  const program = useProgram();
+  const main = new ScreenUser(program, "main", "dark");
+  const user = new VaultUser(program, main);
+  let owner: VaultOwner;
+  let started = 0;
+
+  beforeAll(async () => {
+    started = Date.now();
+    owner = await ownerOfLockedVault(program, "night.vale@example.org", VAULT, VAULT_PASSWORD);
+    // Made on the phone: the list and its records, with a photo.
+    await phoneFillsVault(owner, LIST, [
+      {
+        v: 2,
+        type: "bank",
+        title: BANK.title,
+        fields: { bank: BANK.bank, holder: BANK.holder, number: BANK.number },
+        custom: [
+          { name: "Online banking ID", value: "vale-4471", hidden: false },
+          { name: "Phone banking PIN", value: "8832", hidden: true },
+        ],
+      },
+      { v: 2, type: "identity", title: PASSPORT.title, fields: { person: PASSPORT.person, document: PASSPORT.document, number: PASSPORT.number }, custom: [{ name: "Issuing office", value: PASSPORT.office, hidden: false }] },
+    ]);
+    await phoneAttachesPhoto(program, owner, LIST, PASSPORT.title, "passport-page.png");
+    await chooseTrayEntry(program.pid, "Open Corvanith");
+    await signInAs(program, main, owner.account);
+  }, 60_000);
+  skipAfterFailure();
+  afterAll(() => console.log(`vault walkthrough (dark): ${((Date.now() - started) / 1000).toFixed(1)} s`));
+
+  it("draws the tiles and the vault's password form dark", async () => {
+    const background = await user.read<string>("return getComputedStyle(document.body).backgroundColor;");
+    const [r, g, b] = (background.match(/[0-9.]+/g) ?? []).map(Number);
+    expect((r! + g! + b!) / 3).toBeLessThan(100);
+    await user.openTab();
+    expect(await user.tiles()).toMatchObject([{ name: VAULT, locked: true, drawn: true }]);
+    await main.picture("vault-tiles-locked");
+    await user.openLockedVault("not the vault password");
+    await main.shows("That is not your vault password");
+    await main.picture("vault-open-refused");
+    await user.openLockedVault(VAULT_PASSWORD);
+    await user.waitInsideVault();
+    await main.shows("Pick a list above.");
+    await main.picture("vault-inside-empty");
+  });
+
+  it("draws the picture picker and the new picture dark", async () => {
+    await user.menu("Change picture");
+    await main.find('div[role="group"][aria-label="Pick a picture"]');
+    await main.picture("vault-picture-picker");
+    const chosen = vaultArtNames.find((name) => name.includes("documents"))!;
+    await main.click(vaultArtLabel(chosen), 'div[aria-label="Pick a picture"]');
+    await waitFor("the picker to close", async () => ((await main.text()).includes("Use the default picture") ? undefined : true));
+    await main.click("All vaults");
+    await waitFor("the new picture drawn", async () => ((await user.tiles())[0]?.src?.includes(chosen) && (await user.tiles())[0]?.drawn ? true : undefined));
+    await main.picture("vault-tiles-new-picture");
+    await main.click(VAULT, 'section[aria-label="Vaults"]');
+    await user.waitInsideVault();
+  });
+
+  it("draws the records, the photo and the forms dark", async () => {
+    await user.openList(LIST);
+    expect((await user.listed()).heading).toBe(`${LIST} 2`);
+    await main.picture("vault-list");
+    await user.openRecord(BANK.title);
+    await main.click("Show", `section[aria-label="${BANK.title}"]`);
+    await main.shows(BANK.number);
+    await main.picture("vault-record-bank");
+    await user.openRecord(PASSPORT.title);
+    await waitFor("the photo drawn", async () => ((await user.photos())[0]?.width === PHOTO_SIZE.width ? true : undefined));
+    await main.picture("vault-record-photo");
+    await main.click("View passport-page.png");
+    await main.find('div.att-big[aria-label="passport-page.png"] img');
+    await main.picture("vault-photo-big");
+    await main.click("Close", 'div[aria-label="passport-page.png"]');
+    await main.click("Edit", `section[aria-label="${PASSPORT.title}"]`);
+    await main.find('form[aria-label="Edit item"]');
+    await main.picture("vault-edit-record");
+    await main.click("Cancel", 'form[aria-label="Edit item"]');
+    await main.click("New item", 'section[aria-label="Items"]');
+    await user.chooseKind("Bank account");
+    await user.addCustomField("New item", "Phone banking PIN", "8832", true);
+    await main.picture("vault-new-record");
+    await main.click("Cancel", 'form[aria-label="New item"]');
+    await main.click("New list");
+    await main.find('form[aria-label="New list"]');
+    await main.picture("vault-new-list");
+    await main.click("Cancel", 'form[aria-label="New list"]');
+  });
+
+  it("draws the lock settings dark and locks the vault", async () => {
+    await user.menu("Lock settings");
+    await main.find(`input[aria-label="Lock ${VAULT} after (minutes)"]`);
+    await main.picture("vault-lock-settings");
+    await main.click("Done");
+    await user.menu("Lock this vault");
+    await waitFor("the tile locked", async () => ((await user.tiles())[0]?.locked ? true : undefined));
+    await main.picture("vault-tiles-relocked");
+  });
 });
