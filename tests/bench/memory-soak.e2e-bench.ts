@@ -5,6 +5,7 @@
 // default), quick-window queries and switching between the Passwords, Codes and Settings views with a
 // search in the Passwords tab (CORVANITH_SOAK_USE picks one of them). The whole program's proportional set size (every process it started)
 // is taken after the first cycle and at the end; the end may be at most 10 % above the first.
+import { loadavg } from "node:os";
 import { expect, it } from "vitest";
 import { useProgram, type Program } from "../e2e/program";
 import { pssBytes } from "../e2e/processes";
@@ -20,10 +21,15 @@ const USE = process.env.CORVANITH_SOAK_USE ?? "quick,views";
 const PASSWORD = "A soak master password of ordinary length";
 // The weakest strength the client accepts: the soak is about memory, not derivations.
 const KDF = { opslimit: 2, memlimit: 19_922_944 };
+// Idle time before each of the three readings: right after heavy use the engine still holds garbage
+// it has not collected yet; a user's program that sits idle gets the chance to collect it.
+const SETTLE_MS = Number(process.env.CORVANITH_SOAK_SETTLE_SECONDS ?? 15) * 1000;
 
 const program = useProgram();
 const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 const mib = (bytes: number): string => (bytes / 1048576).toFixed(1);
+// The machine's load (1-minute average), printed with the figures: they depend on it.
+const load = (): string => `load ${(loadavg()[0] ?? 0).toFixed(1)}`;
 
 // Shared by the page scripts: polls until `probe` gives something, or fails after `ms`.
 const UNTIL = `const until = (what, probe, ms) => new Promise((resolve, reject) => {
@@ -114,6 +120,15 @@ function programPss(p: Program): { total: number; processes: number } {
   return { total: pids.reduce((sum, pid) => sum + pssBytes(pid), 0), processes: pids.length };
 }
 
+/** The reading right after use and the one after the idle pause, both printed; answers the settled one. */
+async function settledPss(p: Program, when: string): Promise<{ total: number; processes: number }> {
+  const busy = programPss(p);
+  await pause(SETTLE_MS);
+  const settled = programPss(p);
+  console.log(`${when}: ${mib(busy.total)} MiB right after, ${mib(settled.total)} MiB after ${SETTLE_MS / 1000} s idle, ${load()}`);
+  return settled;
+}
+
 it(`keeps the program's memory flat over ${CYCLES} lock cycles and ${MINUTES} minutes of use with ${ITEMS} logins`, async () => {
   await program.driver.setScriptTimeout(300_000);
   const account = await accountWithLogins(program.service, { email: "soak@example.org", password: PASSWORD, ...KDF }, ITEMS);
@@ -127,19 +142,16 @@ it(`keeps the program's memory flat over ${CYCLES} lock cycles and ${MINUTES} mi
   await switchViews(loginTitle(1), loginTitle(1));
   await chooseTrayEntry(program.pid, "Quick search");
   await quickQuery(loginTitle(2), loginTitle(2));
-  await pause(3000);
-  const first = programPss(program);
-  console.log(`after the first cycle: ${mib(first.total)} MiB`);
+  const first = await settledPss(program, "after the first cycle");
 
   const cycleStart = Date.now();
   for (let cycle = 1; cycle < CYCLES; cycle++) {
     await lockByButton();
     await unlockByForm();
-    if ((cycle + 1) % 10 === 0) console.log(`after ${cycle + 1} cycles (${((Date.now() - cycleStart) / 1000).toFixed(0)} s): ${mib(programPss(program).total)} MiB`);
+    if ((cycle + 1) % 10 === 0) console.log(`after ${cycle + 1} cycles (${((Date.now() - cycleStart) / 1000).toFixed(0)} s): ${mib(programPss(program).total)} MiB, ${load()}`);
   }
   const cyclesMs = Date.now() - cycleStart;
-  await pause(3000);
-  const afterCycles = programPss(program);
+  const afterCycles = await settledPss(program, `after ${CYCLES} cycles`);
 
   const useStart = Date.now();
   let rounds = 0;
@@ -149,11 +161,10 @@ it(`keeps the program's memory flat over ${CYCLES} lock cycles and ${MINUTES} mi
     if (USE.includes("views") || USE.includes("search")) await searchPasswords(loginTitle(ITEMS - 1 - n), loginTitle(ITEMS - 1 - n));
     if (USE.includes("views") || USE.includes("tabs")) await visitCodesAndSettings();
     rounds += 1;
-    if (rounds % 20 === 0) console.log(`use: ${rounds} rounds, ${((Date.now() - useStart) / 60_000).toFixed(1)} min: ${mib(programPss(program).total)} MiB`);
+    if (rounds % 20 === 0) console.log(`use: ${rounds} rounds, ${((Date.now() - useStart) / 60_000).toFixed(1)} min: ${mib(programPss(program).total)} MiB, ${load()}`);
   }
   const usedMinutes = (Date.now() - useStart) / 60_000;
-  await pause(3000);
-  const last = programPss(program);
+  const last = await settledPss(program, "at the end");
   const growth = (last.total / first.total - 1) * 100;
 
   console.log(`whole program PSS after the first unlock cycle: ${mib(first.total)} MiB over ${first.processes} processes`);

@@ -7,11 +7,14 @@
 // - the rest (target ≤ 500 ms): the `unlock` message to status "unlocked" with the list ready
 //   (the core's items read back), less the derivation: opening the record, the device keys, the
 //   account check with the service, the session with its vault client over the cache, the list.
+// - then the sync the Passwords tab asks for as it opens, answered (it waits for the pass that the
+//   unlock started, and one more), with how many times all the item records were read from the
+//   database from the unlock to then.
 import { randomUUID } from "node:crypto";
 import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { createCore, type DocumentsContext, type KeyValueStore } from "../../web/core";
 import { deriveLoginKeys, encryptJson } from "../../web/crypto";
-import { createRecordStore, createVaultClient } from "../../web/vault";
+import { createRecordStore, createVaultClient, type RecordStore } from "../../web/vault";
 import { createTestFetch } from "../service/node-fetch";
 import { clientOf } from "../service/signed-in";
 import { addAccount, addDevice } from "../service/standin/fixture";
@@ -56,7 +59,15 @@ async function main(): Promise<void> {
     }
 
     let documents: DocumentsContext | undefined;
-    const cacheStore = createRecordStore({ factory: new IDBFactory(), keyRange: IDBKeyRange });
+    const database = createRecordStore({ factory: new IDBFactory(), keyRange: IDBKeyRange });
+    let itemReads = 0;
+    const cacheStore: RecordStore = {
+      ...database,
+      entries: (prefix) => {
+        if ("item:".startsWith(prefix)) itemReads += 1;
+        return database.entries(prefix);
+      },
+    };
     const core = createCore({
       local: store(),
       session: store(),
@@ -84,10 +95,13 @@ async function main(): Promise<void> {
     // the time other programs held the processor.
     const derivationCpu: number[] = [];
     const restCpu: number[] = [];
+    const withSync: number[] = [];
+    const reads: number[] = [];
     const cpuMs = (used: NodeJS.CpuUsage): number => (used.user + used.system) / 1000;
     for (let run = 0; run < RUNS; run++) {
       await core.lock();
       await pause(300);
+      itemReads = 0;
       let start = performance.now();
       let cpu = process.cpuUsage();
       await deriveLoginKeys(PASSWORD, account.kdf);
@@ -106,6 +120,9 @@ async function main(): Promise<void> {
       if (status.state !== "unlocked" || items.length !== ITEMS) throw new Error(`unlocked as ${status.state} with ${items.length} items`);
       total.push(ms);
       rest.push(ms - kdfMs);
+      await answer({ type: "sync" });
+      withSync.push(performance.now() - start - kdfMs);
+      reads.push(itemReads);
     }
     // For comparison, in the same conditions: the vault client alone opening the warm cache and listing.
     const context = await documents!.ensureOpen();
@@ -120,6 +137,7 @@ async function main(): Promise<void> {
     console.log(`key derivation (Argon2id, opslimit 3, 64 MiB), in place as in Node: median ${median(derivation).toFixed(0)} ms (runs: ${fmt(derivation)}), processor time median ${median(derivationCpu).toFixed(0)} ms`);
     console.log(`unlock to status "unlocked" with the list of ${ITEMS} ready: median ${median(total).toFixed(0)} ms (runs: ${fmt(total)})`);
     console.log(`the rest, the derivation apart: median ${median(rest).toFixed(0)} ms (runs: ${fmt(rest)}), processor time median ${median(restCpu).toFixed(0)} ms (runs: ${fmt(restCpu)}); target ≤ 500 ms`);
+    console.log(`the rest, then the sync answered: median ${median(withSync).toFixed(0)} ms (runs: ${fmt(withSync)}); all item records read from the database ${fmt(reads)} times`);
     console.log(`of which the vault client alone (warm cache to list, measured apart): median ${median(clientAlone).toFixed(0)} ms (runs: ${fmt(clientAlone)})`);
   } finally {
     await service.close();

@@ -2,7 +2,7 @@
 // and closed own-password vaults lose their keys), then the folders and items of the open units.
 // Also reports, once, when every unit has closed.
 import { searchText } from "../view/vault-search";
-import { openVaultView, type VaultView } from "../view/vault-view";
+import { openVaultView, VIEW_PREFIXES, type VaultView } from "../view/vault-view";
 import type { ClientState } from "./client-state";
 
 export interface ViewBuilder {
@@ -31,9 +31,31 @@ function createSearchWarmer(state: ClientState): () => void {
   };
 }
 
+// What a full build was made from: the cache's revisions of the view's records, the open units and
+// the own-password vault keys. The same again gives the same view, so the build is skipped: with
+// thousands of items that spares a read of them all from the database after every sync pass.
+interface Made {
+  revisions: number[];
+  open: string[];
+  keys: [string, Uint8Array][];
+  view: VaultView;
+}
+
+const sameList = <T>(a: readonly T[], b: readonly T[], same: (x: T, y: T) => boolean): boolean =>
+  a.length === b.length && a.every((x, i) => same(x, b[i]!));
+
+function sameMaking(a: Omit<Made, "view">, b: Omit<Made, "view">): boolean {
+  return (
+    sameList(a.revisions, b.revisions, (x, y) => x === y) &&
+    sameList(a.open, b.open, (x, y) => x === y) &&
+    sameList(a.keys, b.keys, (x, y) => x[0] === y[0] && x[1] === y[1])
+  );
+}
+
 export function createViewBuilder(state: ClientState, summarise: () => Promise<void>): ViewBuilder {
   const { cache, vmk, keyPair, vaultKeys, memo, locks } = state;
   const warmSearchTexts = createSearchWarmer(state);
+  let made: Made | undefined;
 
   let started = 0;
   let applied = 0;
@@ -53,11 +75,20 @@ export function createViewBuilder(state: ClientState, summarise: () => Promise<v
       state.allClosedReported = true;
       reportAllClosed = true;
     }
-    const full = await openVaultView(cache, { vmk, keyPair, open: locks.openIds(), vaultKeys, memo });
+    // Taken before anything is read: a write that lands during the read moves a revision on.
+    const making = {
+      revisions: VIEW_PREFIXES.map((prefix) => cache.revision(prefix)),
+      open: [...locks.openIds()].sort(),
+      keys: [...vaultKeys].sort((a, b) => (a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : 0)),
+    };
+    // The view shown is still the one made last (a wipe replaces it) and nothing it was made from changed.
+    const unchanged = made !== undefined && made.view === state.view && sameMaking(made, making);
+    const full = unchanged ? state.view : await openVaultView(cache, { vmk, keyPair, open: new Set(making.open), vaultKeys, memo });
     // Rebuilds may overlap; the one started last stands.
     if (generation > applied) {
       applied = generation;
       state.view = full;
+      made = { ...making, view: full };
     }
     await summarise();
     warmSearchTexts();

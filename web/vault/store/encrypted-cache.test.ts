@@ -1,9 +1,9 @@
 import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { describe, expect, it } from "vitest";
 import { randomKey } from "../../crypto";
-import { createEncryptedCache } from "./encrypted-cache";
+import { createEncryptedCache, type EncryptedCache } from "./encrypted-cache";
 import { createMemoryRecordStore } from "../../../tests/support/memory-record-store";
-import { createRecordStore } from "./record-store";
+import { createRecordStore, type RecordWrite } from "./record-store";
 
 const V1_AEAD = /^v1\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+$/;
 
@@ -112,5 +112,49 @@ describe("encrypted cache", () => {
     await cache.write([{ op: "put", key: "item:c", value: 3 }], { cursor: { value: "c-2", droppedMark: before } });
     expect(store.data.has("meta:cursor")).toBe(false);
     expect(await cache.get("item:c")).toBe(3);
+  });
+
+  it.each([
+    { what: "a put", write: (c: EncryptedCache) => c.put("item:a", 2), moves: ["item:"] },
+    { what: "a delete", write: (c: EncryptedCache) => c.delete("folder:f"), moves: ["folder:"] },
+    { what: "a batch with only the cursor", write: (c: EncryptedCache) => c.write([], { cursor: { value: "c-2", droppedMark: 0 } }), moves: [] },
+    { what: "a batch of puts", write: (c: EncryptedCache) => c.write([{ op: "put", key: "folder:g", value: 1 }]), moves: ["folder:"] },
+    { what: "a range that covers a prefix", write: (c: EncryptedCache) => c.write([{ op: "deletePrefix", prefix: "ite" }]), moves: ["item:"] },
+    { what: "a range inside a prefix", write: (c: EncryptedCache) => c.write([{ op: "deletePrefix", prefix: "item:a" }]), moves: ["item:"] },
+    { what: "a reset", write: (c: EncryptedCache) => c.reset(), moves: ["item:", "folder:"] },
+    { what: "a drop of an unreadable record", write: async (c: EncryptedCache) => void (await c.get("item:moved")), moves: ["item:"] },
+  ])("moves on the revisions of the prefixes that $what may change, and only those", async ({ write, moves }) => {
+    const store = createMemoryRecordStore();
+    const cache = await createEncryptedCache(store, await randomKey());
+    await cache.put("item:a", 1);
+    await cache.put("folder:f", 1);
+    store.data.set("item:moved", store.data.get("folder:f"));
+    const prefixes = ["item:", "folder:"];
+    const before = prefixes.map((p) => cache.revision(p));
+    await write(cache);
+    expect(prefixes.filter((p, i) => cache.revision(p) !== before[i])).toEqual(moves);
+  });
+
+  it("moves a revision on only once the write has settled, failed or not", async () => {
+    const inner = createMemoryRecordStore();
+    let release: () => void = () => undefined;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    let holding = false;
+    const store = { ...inner, write: async (writes: readonly RecordWrite[]) => (holding && (await held), inner.write(writes)) };
+    const cache = await createEncryptedCache(store, await randomKey());
+    holding = true;
+    const start = cache.revision("item:");
+    const writing = cache.write([{ op: "put", key: "item:a", value: 1 }]);
+    await new Promise((resolve) => setTimeout(resolve, 10));
+    // Not written yet: a listing begun now reads what one read before.
+    expect(cache.revision("item:")).toBe(start);
+    release();
+    await writing;
+    expect(cache.revision("item:")).not.toBe(start);
+
+    const failing = await createEncryptedCache({ ...inner, put: () => Promise.reject(new Error("disk full")) }, await randomKey());
+    const mark = failing.revision("item:");
+    await expect(failing.put("item:b", 1)).rejects.toThrow("disk full");
+    expect(failing.revision("item:")).not.toBe(mark);
   });
 });

@@ -31,6 +31,11 @@ export interface EncryptedCache {
   write(writes: readonly CacheWrite[], options?: CacheWriteOptions): Promise<void>;
   /** How many unreadable records this cache has dropped so far (only ever grows). */
   readonly droppedCount: number;
+  /**
+   * A number that moves on whenever a write through this cache that may have changed a record of the
+   * prefix has settled. A listing begun while it stays the same reads what a listing read before.
+   */
+  revision(prefix: string): number;
 }
 
 export interface EncryptedCacheOptions {
@@ -78,6 +83,19 @@ export async function createEncryptedCache(
   // one entry however often it changes.
   const memo = options.memo ? new Map<string, { stored: unknown; value: unknown }>() : undefined;
 
+  // Prefix -> its revision, counted from the first time a reader asks for it.
+  const revisions = new Map<string, number>();
+  const touches = (write: RecordWrite, prefix: string): boolean =>
+    write.op === "deletePrefix" ? keyInPrefix(prefix, write.prefix) || keyInPrefix(write.prefix, prefix) : keyInPrefix(write.key, prefix);
+  // Counted once the write has settled (failed ones too): a listing begun after that sees it.
+  const written = async (writes: readonly RecordWrite[], done: Promise<void>): Promise<void> => {
+    try {
+      await done;
+    } finally {
+      for (const [prefix, revision] of revisions) if (writes.some((w) => touches(w, prefix))) revisions.set(prefix, revision + 1);
+    }
+  };
+
   const forget = (write: RecordWrite): void => {
     if (!memo || write.op === "put") return;
     if (write.op === "delete") {
@@ -115,7 +133,7 @@ export async function createEncryptedCache(
     for (const key of keys) memo?.delete(key);
     const writes: RecordWrite[] = keys.map((key) => ({ op: "delete", key }));
     if (!keys.includes(CURSOR_RECORD)) writes.push({ op: "delete", key: CURSOR_RECORD });
-    return store.write(writes);
+    return written(writes, store.write(writes));
   };
 
   const encrypt = async (write: CacheWrite): Promise<RecordWrite> => {
@@ -131,6 +149,12 @@ export async function createEncryptedCache(
     get droppedCount() {
       return droppedCount;
     },
+    revision(prefix) {
+      const known = revisions.get(prefix);
+      if (known !== undefined) return known;
+      revisions.set(prefix, 0);
+      return 0;
+    },
     async get(key) {
       refuseKeyRecord(key);
       const stored = await store.get(key);
@@ -144,12 +168,12 @@ export async function createEncryptedCache(
       refuseKeyRecord(key);
       const stored = await encryptCacheRecord(cacheKey, key, value);
       remember(key, stored, value);
-      await store.put(key, stored);
+      await written([{ op: "put", key, value: stored }], store.put(key, stored));
     },
     async delete(key) {
       refuseKeyRecord(key);
       memo?.delete(key);
-      await store.delete(key);
+      await written([{ op: "delete", key }], store.delete(key));
     },
     async list(prefix) {
       const out: [string, unknown][] = [];
@@ -180,10 +204,11 @@ export async function createEncryptedCache(
     },
     async reset() {
       memo?.clear();
-      await store.write([
+      const writes: RecordWrite[] = [
         { op: "deletePrefix", prefix: "" },
         { op: "put", key: CACHE_KEY_RECORD, value: wrappedKey },
-      ]);
+      ];
+      await written(writes, store.write(writes));
     },
     async write(writes, options = {}) {
       for (const write of writes) forget(write);
@@ -203,7 +228,7 @@ export async function createEncryptedCache(
       if (prepared.some((w) => w.op === "deletePrefix" && CACHE_KEY_RECORD.startsWith(w.prefix))) {
         prepared.push({ op: "put", key: CACHE_KEY_RECORD, value: wrappedKey });
       }
-      await store.write(prepared);
+      await written(prepared, store.write(prepared));
     },
   };
 }

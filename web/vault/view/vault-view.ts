@@ -91,6 +91,9 @@ export interface VaultViewOptions {
   items?: boolean;
 }
 
+/** The record kinds a view is built from: while none of them changes, a build gives the same view. */
+export const VIEW_PREFIXES = [VAULT_PREFIX, FOLDER_PREFIX, SHARED_PREFIX, ITEM_PREFIX] as const;
+
 /** The value of an item that cannot be read: an empty item. */
 export const UNREADABLE_VALUE: AnyItemValue = deepFreeze(normaliseItem({}));
 
