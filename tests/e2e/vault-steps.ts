@@ -3,22 +3,12 @@
 // to records through the service as another device of the same account.
 import { randomUUID } from "node:crypto";
 import { expect } from "vitest";
-import {
-  decryptJson,
-  deriveFromPassword,
-  encryptJson,
-  MIN_MEMLIMIT,
-  MIN_OPSLIMIT,
-  newKdfParams,
-  openFolderRecord,
-  randomKey,
-  wrapWithKey,
-} from "../../web/crypto";
+import { decryptJson, openFolderRecord } from "../../web/crypto";
 import { attachFile, type FolderRef } from "../../web/documents";
 import { normaliseItem } from "../../web/items";
 import { addAccount, type AccountFixture } from "../service/standin/index";
 import { vaultData } from "../service/standin/vault-data";
-import { anotherDevice, createFolder, createVault, putItem, type KeyedRecord, type SignedIn } from "../service/vault-scenario";
+import { addPasswordVault, anotherDevice, createFolder, createVault, putItem, type KeyedRecord, type SignedIn } from "../service/vault-scenario";
 import type { Program } from "./program";
 import type { ScreenUser } from "./screen-user";
 import { solidPng } from "./screen-picture";
@@ -38,14 +28,7 @@ export interface VaultOwner {
 export async function ownerOfLockedVault(program: Program, email: string, name: string, password: string): Promise<VaultOwner> {
   const { service } = program;
   const account = await addAccount(service, { email, password: `${email} has a long master password`, ...FAST_KDF });
-  const id = randomUUID();
-  const key = await randomKey();
-  const lockKdf = await newKdfParams({ alg: "argon2id13", opslimit: MIN_OPSLIMIT, memlimit: MIN_MEMLIMIT });
-  const { wrapKey } = await deriveFromPassword(password, lockKdf);
-  vaultData(service.state).addVault(
-    { id, encryptedName: await encryptJson(key, id, { name }), keyVersion: 1, locked: true, lockKdf, lockedName: await encryptJson(account.vmk, id, { name }) },
-    { userId: account.id, role: "owner", kind: "personal", keyWrapped: await wrapWithKey(key, wrapKey) },
-  );
+  const { id, key } = await addPasswordVault(service, account, name, password);
   service.canaries.add("vault password", password);
   const phone = await anotherDevice(service, { account } as SignedIn);
   await createFolder(phone, await createVault(phone, "Passwords"), "Passwords");

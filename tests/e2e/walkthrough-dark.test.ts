@@ -1,20 +1,14 @@
 // The main screens again with the desktop in its dark theme: the pages follow it, and a picture of
 // each is kept beside the light ones (tests/artifacts/e2e/<screen>-dark.png).
-import { afterAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { addAccount, type AccountFixture } from "../service/standin/index";
+import { useDarkTheme } from "./dark-theme";
 import { useProgram } from "./program";
 import { ENTER, ScreenUser } from "./screen-user";
 import { FAST_KDF } from "./sign-in";
 import { chooseTrayEntry } from "./tray";
 
-// Read when the program starts (the harness copies the environment then).
-const themeBefore = process.env.GTK_THEME;
-process.env.GTK_THEME = "Adwaita:dark";
-afterAll(() => {
-  if (themeBefore === undefined) delete process.env.GTK_THEME;
-  else process.env.GTK_THEME = themeBefore;
-});
-
+useDarkTheme();
 const program = useProgram();
 const main = new ScreenUser(program, "main", "dark");
 const quick = new ScreenUser(program, "quick", "dark");

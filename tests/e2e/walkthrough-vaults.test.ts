@@ -5,6 +5,7 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { vaultArtFor, vaultArtNames } from "../../web/items";
 import { vaultArtLabel } from "../../web/ui";
+import { useDarkTheme } from "./dark-theme";
 import { useProgram, waitFor, type Program } from "./program";
 import { ENTER, literal, ScreenUser } from "./screen-user";
 import { chooseTrayEntry } from "./tray";
@@ -393,15 +394,7 @@ describe("a user's walk through the Vault tab", () => {
 });
 
 describe("the Vault tab's screens in the dark theme", () => {
-  // Read when the program starts (the harness copies the environment then).
-  const themeBefore = process.env.GTK_THEME;
-  beforeAll(() => {
-    process.env.GTK_THEME = "Adwaita:dark";
-  });
-  afterAll(() => {
-    if (themeBefore === undefined) delete process.env.GTK_THEME;
-    else process.env.GTK_THEME = themeBefore;
-  });
+  useDarkTheme();
   const program = useProgram();
   const main = new ScreenUser(program, "main", "dark");
   const user = new VaultUser(program, main);
