@@ -14,9 +14,10 @@ import { randomUUID } from "node:crypto";
 import { IDBFactory, IDBKeyRange } from "fake-indexeddb";
 import { createCore, type DocumentsContext, type KeyValueStore } from "../../web/core";
 import { deriveLoginKeys, encryptJson } from "../../web/crypto";
-import { createRecordStore, createVaultClient, type RecordStore } from "../../web/vault";
+import { createRecordStore, createVaultClient } from "../../web/vault";
 import { createTestFetch } from "../service/node-fetch";
 import { clientOf } from "../service/signed-in";
+import { countRangeReads } from "../support/counting-store";
 import { addAccount, addDevice } from "../service/standin/fixture";
 import { startStandIn } from "../service/standin/server";
 import { vaultData } from "../service/standin/vault-data";
@@ -59,15 +60,8 @@ async function main(): Promise<void> {
     }
 
     let documents: DocumentsContext | undefined;
-    const database = createRecordStore({ factory: new IDBFactory(), keyRange: IDBKeyRange });
-    let itemReads = 0;
-    const cacheStore: RecordStore = {
-      ...database,
-      entries: (prefix) => {
-        if ("item:".startsWith(prefix)) itemReads += 1;
-        return database.entries(prefix);
-      },
-    };
+    const itemReads = countRangeReads(createRecordStore({ factory: new IDBFactory(), keyRange: IDBKeyRange }), "item:");
+    const cacheStore = itemReads.store;
     const core = createCore({
       local: store(),
       session: store(),
@@ -101,7 +95,7 @@ async function main(): Promise<void> {
     for (let run = 0; run < RUNS; run++) {
       await core.lock();
       await pause(300);
-      itemReads = 0;
+      itemReads.reset();
       let start = performance.now();
       let cpu = process.cpuUsage();
       await deriveLoginKeys(PASSWORD, account.kdf);
@@ -122,7 +116,7 @@ async function main(): Promise<void> {
       rest.push(ms - kdfMs);
       await answer({ type: "sync" });
       withSync.push(performance.now() - start - kdfMs);
-      reads.push(itemReads);
+      reads.push(itemReads.count);
     }
     // For comparison, in the same conditions: the vault client alone opening the warm cache and listing.
     const context = await documents!.ensureOpen();

@@ -1,11 +1,11 @@
-// Starts the program of the enclosing describe block (or file) with the desktop in its dark theme.
+// The desktop's dark theme for the program a test file (or a describe block) starts: the program
+// reads GTK_THEME when it starts, so call this before `useProgram()` in the same scope.
 import { afterAll, beforeAll } from "vitest";
 
-/** Call before `useProgram()`: GTK reads the theme when the program starts, and the harness copies
- *  the environment then. */
 export function useDarkTheme(): void {
-  const before = process.env.GTK_THEME;
+  let before: string | undefined;
   beforeAll(() => {
+    before = process.env.GTK_THEME;
     process.env.GTK_THEME = "Adwaita:dark";
   });
   afterAll(() => {

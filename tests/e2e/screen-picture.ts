@@ -37,11 +37,11 @@ export function xwdToPng(xwd: Buffer): Buffer {
       rows[out + 3 + x * 3] = ((v & blue) >>> shiftOf(blue)) & 0xff;
     }
   }
-  return rgbPng(width, height, rows);
+  return encodePng(width, height, rows);
 }
 
-/** PNG bytes of RGB rows, each led by its filter byte (0). */
-function rgbPng(width: number, height: number, rows: Buffer): Buffer {
+/** PNG bytes of RGB rows, each starting with its filter byte (0, none). */
+export function encodePng(width: number, height: number, rows: Buffer): Buffer {
   const ihdr = Buffer.alloc(13);
   ihdr.writeUInt32BE(width, 0);
   ihdr.writeUInt32BE(height, 4);
@@ -52,13 +52,6 @@ function rgbPng(width: number, height: number, rows: Buffer): Buffer {
     chunk("IDAT", deflateSync(rows)),
     chunk("IEND", Buffer.alloc(0)),
   ]);
-}
-
-/** A picture of one colour, for a photo a test attaches. */
-export function solidPng(width: number, height: number, [red, green, blue]: readonly [number, number, number]): Buffer {
-  const row = Buffer.alloc(width * 3 + 1);
-  for (let x = 0; x < width; x++) row.set([red, green, blue], 1 + x * 3);
-  return rgbPng(width, height, Buffer.concat(Array.from({ length: height }, () => row)));
 }
 
 /** The screen of the display in `env` as PNG. */

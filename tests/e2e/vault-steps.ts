@@ -2,7 +2,6 @@
 // own password (made elsewhere, as the web app would), and the user's phone, which attaches photos
 // to records through the service as another device of the same account.
 import { randomUUID } from "node:crypto";
-import { expect } from "vitest";
 import { decryptJson, openFolderRecord } from "../../web/crypto";
 import { attachFile, type FolderRef } from "../../web/documents";
 import { normaliseItem } from "../../web/items";
@@ -10,10 +9,8 @@ import { addAccount, type AccountFixture } from "../service/standin/index";
 import { vaultData } from "../service/standin/vault-data";
 import { addPasswordVault, anotherDevice, createFolder, createVault, putItem, type KeyedRecord, type SignedIn } from "../service/vault-scenario";
 import type { Program } from "./program";
-import type { ScreenUser } from "./screen-user";
-import { solidPng } from "./screen-picture";
+import { encodePng } from "./screen-picture";
 import { FAST_KDF } from "./sign-in";
-import { chooseTrayEntry } from "./tray";
 
 export interface VaultOwner {
   account: AccountFixture;
@@ -35,19 +32,6 @@ export async function ownerOfLockedVault(program: Program, email: string, name: 
   return { account, vault: { id, key, name, password }, phone };
 }
 
-/** Signs the program in through core calls (the sign-in screens have their own walkthrough). The
- *  page redraws only for its own calls and for lock changes, so the tray locks it and the user
- *  unlocks it on the unlock screen. */
-export async function signInAs(program: Program, screen: ScreenUser, account: AccountFixture): Promise<void> {
-  const first = await program.callCore("signIn", { server: program.service.origin, email: account.email, password: account.password });
-  expect(first).toMatchObject({ ok: true });
-  expect(await program.callCore("signInCode", { code: account.code() })).toMatchObject({ ok: true, value: { state: "unlocked" } });
-  await chooseTrayEntry(program.pid, "Lock");
-  await screen.fill("Master password", account.password, 'form[aria-label="Unlock"]');
-  await screen.click("Unlock", 'form[aria-label="Unlock"]');
-  await screen.find("nav.tabs", 30_000);
-}
-
 /** The folder `name` of the owner's vault as the service holds it, opened with the vault's key. */
 async function folderNamed(program: Program, owner: VaultOwner, name: string): Promise<FolderRef> {
   for (const row of vaultData(program.service.state).folders.values()) {
@@ -59,6 +43,13 @@ async function folderNamed(program: Program, owner: VaultOwner, name: string): P
 }
 
 export const PHOTO_SIZE = { width: 320, height: 200 };
+
+/** A picture of one colour, as the photo the phone takes. */
+function solidPng(width: number, height: number, [red, green, blue]: readonly [number, number, number]): Buffer {
+  const row = Buffer.alloc(width * 3 + 1);
+  for (let x = 0; x < width; x++) row.set([red, green, blue], 1 + x * 3);
+  return encodePng(width, height, Buffer.concat(Array.from({ length: height }, () => row)));
+}
 
 /** The phone attaches a photo to the record titled `title` in the list `list`; answers its bytes. */
 export async function phoneAttachesPhoto(program: Program, owner: VaultOwner, list: string, title: string, fileName: string): Promise<Buffer> {

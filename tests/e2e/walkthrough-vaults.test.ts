@@ -8,8 +8,8 @@ import { vaultArtLabel } from "../../web/ui";
 import { useDarkTheme } from "./dark-theme";
 import { useProgram, waitFor, type Program } from "./program";
 import { ENTER, literal, ScreenUser } from "./screen-user";
-import { chooseTrayEntry } from "./tray";
-import { ownerOfLockedVault, PHOTO_SIZE, phoneAttachesPhoto, phoneFillsVault, signInAs, type VaultOwner } from "./vault-steps";
+import { signInOnScreen } from "./sign-in";
+import { ownerOfLockedVault, PHOTO_SIZE, phoneAttachesPhoto, phoneFillsVault, type VaultOwner } from "./vault-steps";
 
 const CONTROL = "\uE009";
 const SPACE = "\uE00D";
@@ -196,8 +196,7 @@ describe("a user's walk through the Vault tab", () => {
   beforeAll(async () => {
     started = Date.now();
     owner = await ownerOfLockedVault(program, "vale@example.org", VAULT, VAULT_PASSWORD);
-    await chooseTrayEntry(program.pid, "Open Corvanith");
-    await signInAs(program, main, owner.account);
+    await signInOnScreen(program, main, owner.account);
   }, 60_000);
   skipAfterFailure();
   afterAll(() => console.log(`vault walkthrough (light): ${((Date.now() - started) / 1000).toFixed(1)} s`));
@@ -419,8 +418,7 @@ describe("the Vault tab's screens in the dark theme", () => {
       { v: 2, type: "identity", title: PASSPORT.title, fields: { person: PASSPORT.person, document: PASSPORT.document, number: PASSPORT.number }, custom: [{ name: "Issuing office", value: PASSPORT.office, hidden: false }] },
     ]);
     await phoneAttachesPhoto(program, owner, LIST, PASSPORT.title, "passport-page.png");
-    await chooseTrayEntry(program.pid, "Open Corvanith");
-    await signInAs(program, main, owner.account);
+    await signInOnScreen(program, main, owner.account);
   }, 60_000);
   skipAfterFailure();
   afterAll(() => console.log(`vault walkthrough (dark): ${((Date.now() - started) / 1000).toFixed(1)} s`));

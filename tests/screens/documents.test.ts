@@ -227,6 +227,27 @@ describe("the keep line", () => {
     expect(asked).toEqual(asks ? [`Keeping ${to} will delete older versions now. Continue?`] : []);
     expect(s.core.callsOf("docSetKeep").map((c) => c.args)).toEqual(sent === null ? [] : [{ folderId: FOLDER_ID, keep: sent }]);
   });
+
+  it("draws no empty version list once keeping 1 took the unfolded versions, and keeps the name on one line", async () => {
+    const s = await open(documentsFolder());
+    const page = s.main;
+    answerDialogs(page, [true]);
+    await row(page, "Notes.MD").getByRole("button", { name: "Versions (1)" }).click();
+    const versions = view(page).getByRole("list", { name: "Earlier versions of Notes.MD" });
+    await versions.waitFor();
+    await view(page).getByLabel("Versions kept").selectOption("1");
+    await expect.poll(() => statusLine(page).textContent()).toBe("Now keeping 1. Deleted 1 older version.");
+    expect(await row(page, "Notes.MD").getByRole("button", { name: /^Versions/ }).count()).toBe(0);
+    expect(await versions.count()).toBe(0);
+    // With one action fewer the actions fit beside the name again; the name keeps its room rather
+    // than being broken letter by letter.
+    const lines = await row(page, "Notes.MD").locator("strong").evaluate((name) => {
+      const range = document.createRange();
+      range.selectNodeContents(name);
+      return range.getClientRects().length;
+    });
+    expect(lines).toBe(1);
+  });
 });
 
 describe("opening a document", () => {

@@ -2,26 +2,13 @@
 // changed: a sync pass that brings nothing builds nothing again, one that brings a change shows it.
 import { randomUUID } from "node:crypto";
 import { describe, expect, it } from "vitest";
-import { createVaultClient, type RecordStore, type VaultClient } from "../../web/vault";
+import { createVaultClient, type VaultClient } from "../../web/vault";
+import { countRangeReads } from "../support/counting-store";
 import { createMemoryRecordStore } from "../support/memory-record-store";
 import { useStandIn } from "./harness";
 import { anotherDevice, createFolder, createVault, putItem, signedIn, type KeyedRecord, type SignedIn } from "./vault-scenario";
 
 const scenario = useStandIn();
-
-/** A memory store that counts the listings of the item records. */
-function countingStore(): { store: RecordStore; itemReads: () => number } {
-  const inner = createMemoryRecordStore();
-  let reads = 0;
-  const store: RecordStore = {
-    ...inner,
-    entries: (prefix) => {
-      if ("item:".startsWith(prefix)) reads += 1;
-      return inner.entries(prefix);
-    },
-  };
-  return { store, itemReads: () => reads };
-}
 
 interface Setup {
   kim: SignedIn;
@@ -36,8 +23,9 @@ async function setUp(): Promise<Setup> {
   const home = await createVault(kim, "Home");
   const list = await createFolder(kim, home, "Passwords");
   for (const title of ["Bank", "Mail", "Shop"]) await putItem(kim, list, randomUUID(), { title });
-  const { store, itemReads } = countingStore();
-  const client = await createVaultClient({ http: kim.http, store, vmk: kim.account.vmk, keyPair: kim.account.keyPair });
+  const counted = countRangeReads(createMemoryRecordStore(), "item:");
+  const itemReads = () => counted.count;
+  const client = await createVaultClient({ http: kim.http, store: counted.store, vmk: kim.account.vmk, keyPair: kim.account.keyPair });
   await client.sync();
   return { kim, home, list, client, itemReads };
 }

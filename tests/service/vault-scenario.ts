@@ -14,7 +14,11 @@ export interface SignedIn {
 }
 
 export async function signedIn(service: StandIn, email: string): Promise<SignedIn> {
-  const account = await addAccount(service, { email, password: `${email} master password` });
+  return deviceOf(service, await addAccount(service, { email, password: `${email} master password` }));
+}
+
+/** A new device of the account, registered and signed in, with its own authenticated client. */
+export async function deviceOf(service: StandIn, account: AccountFixture): Promise<SignedIn> {
   const device = await addDevice(service, account);
   const fetch = createTestFetch();
   const auth = createTokenAuth({ base: service.origin, fetch, deviceId: device.deviceId, device: device.device, tokens: device.tokens });
@@ -98,8 +102,5 @@ export async function shareFolderWith(service: StandIn, folder: KeyedRecord, use
 
 /** Another device of the same account, with its own authenticated client. */
 export async function anotherDevice(service: StandIn, user: SignedIn): Promise<SignedIn> {
-  const device = await addDevice(service, user.account);
-  const fetch = createTestFetch();
-  const auth = createTokenAuth({ base: service.origin, fetch, deviceId: device.deviceId, device: device.device, tokens: device.tokens });
-  return { account: user.account, http: authenticatedClient(service.origin, fetch, auth) };
+  return deviceOf(service, user.account);
 }

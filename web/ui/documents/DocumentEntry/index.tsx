@@ -75,7 +75,8 @@ export function DocumentEntry({ doc, canChange, busy, opening, plumewick, unfold
           )}
         </div>
       </div>
-      {unfolded && <VersionList doc={doc} canChange={canChange} busy={busy} actions={actions} />}
+      {/* Unfolded but with no earlier versions left (a lower keep, the last one deleted): nothing to show. */}
+      {unfolded && doc.versions.length > 0 && <VersionList doc={doc} canChange={canChange} busy={busy} actions={actions} />}
     </li>
   );
 }
