@@ -380,13 +380,15 @@ describe("a user's walk through the Vault tab", () => {
     await user.openList(LIST);
   });
 
-  it("locks the vault by itself after its minute, and the tab shows it locked", async () => {
-    // Left alone: the vault closes between one and two minutes after its last use.
-    await main.click("Passwords", "nav");
-    await waitFor("the vault to lock by itself", async () => ((await user.unit(VAULT)).closed ? true : undefined), 150_000);
+  it("locks the vault by itself after its minute; the window leaves the Vault tab and shows it locked", async () => {
+    // Left alone on its list: the vault closes between one and two minutes after its last use,
+    // and the window is built again on the Passwords tab.
+    await main.find('section[aria-label="Passwords"]', 150_000);
+    expect(await main.text()).not.toContain(BANK.title);
+    expect((await user.unit(VAULT)).closed).toBe(true);
     expect(await program.callCore("status")).toMatchObject({ ok: true, value: { state: "unlocked" } });
     await user.openTab();
-    await waitFor("the tile locked", async () => ((await user.tiles())[0]?.locked ? true : undefined));
+    expect(await user.tiles()).toMatchObject([{ name: VAULT, locked: true }]);
     await user.openLockedVault(VAULT_PASSWORD);
     await user.waitInsideVault();
   }, 180_000);
