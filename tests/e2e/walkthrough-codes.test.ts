@@ -80,6 +80,19 @@ async function expectCurrentCode(program: Program, name: string, secret: Uint8Ar
   expect(expected).toContain(card!.code.replace(" ", ""));
 }
 
+/** Waits until another X client reads the secret's code on the CLIPBOARD: the code of the step at
+ *  `from` or of any step since. */
+async function waitForClipboard(secret: Uint8Array, from: number): Promise<void> {
+  let held = "";
+  await waitFor("the code on the clipboard", async () => {
+    held = await readClipboard();
+    const now = Date.now();
+    return held === totpCode(secret, from) || held === totpCode(secret, now) ? true : undefined;
+  }, 15_000).catch((error: unknown) => {
+    throw new Error(`${String(error)}; the clipboard holds "${held}"`);
+  });
+}
+
 /** Reads a pasted link in the add panel and adds what it found under the names it suggests. */
 async function addPasted(main: ScreenUser, text: string, found: string, added: string, onFound: (shown: string) => Promise<void> = async () => undefined): Promise<void> {
   await main.click("Add accounts", "section");
@@ -200,6 +213,17 @@ describe("the Codes tab, light", () => {
     await main.picture("codes-moved");
   });
 
+  it("copies a code from its card for another program to paste", async () => {
+    const card = `//li[contains(@class, 'auth-card')][.//strong[normalize-space(.)='${PICTURED.issuer}']]`;
+    await main.click("Codes", CRUMBS);
+    await main.openTile(folder);
+    const copy = await waitFor("the card's Copy button", () => program.driver.find(`${card}//button[normalize-space(.)='Copy']`, "xpath"));
+    const pressedAt = Date.now();
+    await main.press(copy);
+    await main.shows(`Code for ${PICTURED.issuer} copied. It is cleared in 30 seconds.`);
+    await waitForClipboard(base32Decode(PICTURED.secret), pressedAt - 1_000);
+  });
+
   it("takes in a one-time code another device of the account sends: on the clipboard, with a notification", async () => {
     const notifications = new NotificationWatch(program.env);
     let other: CoreRig | undefined;
@@ -216,11 +240,8 @@ describe("the Codes tab, light", () => {
       const sentAt = Date.now();
       expect(await answerOf(other.core, { type: "send", id: gitlab!.id, field: "totp", to: targets[0]!.id })).toMatchObject({ sent: true });
       const secret = base32Decode(LINKED.secret);
-      const copied = await waitFor("the code on this computer's clipboard", async () => {
-        const text = await readClipboard();
-        return /^\d{6}$/u.test(text) ? text : undefined;
-      }, 15_000);
-      expect([totpCode(secret, sentAt - 1_000), totpCode(secret, sentAt), totpCode(secret, Date.now())]).toContain(copied);
+      // The clipboard may still hold the code copied before: wait for this one.
+      await waitForClipboard(secret, sentAt - 1_000);
       const notice = await waitFor("the notification", async () => notifications.seen().find((seen) => seen.title === "One-time code copied"), 10_000);
       expect(notice.body).toBe(`From Anna's laptop: ${LINKED.issuer}. Cleared in 30 s.`);
     } finally {
