@@ -1,15 +1,14 @@
 // What the documents walkthrough needs besides the shared harness: an account with a vault made on
-// another device, sign-in through the screens, a document's row and versions as the window shows
-// them, the file pickers, and a stand-in office program that edits (or leaves alone) its file.
-import { chmodSync, existsSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+// another device, a document's row and versions as the window shows them, the file pickers, and a
+// stand-in editing program that edits (or leaves alone) its file.
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { addAccount, type AccountFixture } from "../service/standin/index";
 import { createVault, deviceOf } from "../service/vault-scenario";
 import { waitFor, type Program } from "./program";
-import { ENTER, type ScreenUser } from "./screen-user";
+import type { ScreenUser } from "./screen-user";
 import { FAST_KDF } from "./sign-in";
-import { chooseTrayEntry } from "./tray";
 
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 
@@ -22,20 +21,6 @@ export async function accountWithVault(program: Program, email: string, vaultNam
   const account = await addAccount(program.service, { email, password: `${email} walks with papers`, ...FAST_KDF });
   await createVault(await deviceOf(program.service, account), vaultName);
   return account;
-}
-
-/** Signs in through the sign-in screen (server changed to the stand-in) and the two-step code. */
-export async function signInOnScreen(program: Program, main: ScreenUser, account: AccountFixture): Promise<void> {
-  await chooseTrayEntry(program.pid, "Open Corvanith");
-  await main.find('form[aria-label="Sign in"]');
-  await main.fill("Email", account.email);
-  await main.fill("Master password", account.password, 'form[aria-label="Sign in"]');
-  await main.click("Change", 'form[aria-label="Sign in"]');
-  await main.fill("Server", program.service.origin);
-  await main.click("Continue");
-  const code = await main.find('form[aria-label="Two-step code"] input');
-  await program.driver.type(code, account.code() + ENTER);
-  await main.find("nav.tabs", 30_000);
 }
 
 /** Vault tab → the vault's tile → "New file folder" → its name → Create: the new folder's documents. */
@@ -163,21 +148,23 @@ export function savedPath(status: string): string {
   return match[1]!;
 }
 
-/** A stand-in for the office program, named by CORVANITH_OFFICE: it logs the path it was given and,
- *  when told to, changes the file before it ends (as a user saving in the editor would). */
-export class OfficeStub {
-  readonly folder = mkdtempSync(join(process.env.XDG_RUNTIME_DIR ?? tmpdir(), "office-stub-"));
-  readonly path = join(this.folder, "office");
+/** A stand-in for an editing program (the office program named by CORVANITH_OFFICE, or the
+ *  desktop's default program for a type): it logs the path it was given and, when told to, changes
+ *  the file before it ends (as a user saving in the editor would). */
+export class EditorStub {
+  readonly folder = mkdtempSync(join(process.env.XDG_RUNTIME_DIR ?? tmpdir(), "editor-stub-"));
+  readonly path = join(this.folder, "editor");
   readonly log = join(this.folder, "opened.log");
 
   constructor() {
     this.behave("unchanged");
   }
 
-  /** "changes" appends `addition` (no quotes in it) to the file; "unchanged" only reads it. */
-  behave(how: "changes" | "unchanged", addition = ""): void {
+  /** "changes" appends `addition` (no quotes in it) to the file, after `afterSeconds` (a user
+   *  typing before saving); "unchanged" only reads it. */
+  behave(how: "changes" | "unchanged", addition = "", afterSeconds = 0): void {
     if (/['\\]/.test(addition)) throw new Error("the stub's addition must be plain text");
-    const edit = how === "changes" ? `printf '%s' '${addition}' >> "$1"` : `cat "$1" > /dev/null`;
+    const edit = how === "changes" ? `sleep ${afterSeconds}\nprintf '%s' '${addition}' >> "$1"` : `cat "$1" > /dev/null`;
     writeFileSync(this.path, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${this.log}'\n${edit}\n`);
     chmodSync(this.path, 0o700);
   }
@@ -185,5 +172,17 @@ export class OfficeStub {
   /** The paths it was started with, in order. */
   opened(): string[] {
     return existsSync(this.log) ? readFileSync(this.log, "utf8").split("\n").filter((line) => line !== "") : [];
+  }
+
+  /** Makes it the desktop's default program for `mimeType` in the program's profile (a desktop
+   *  entry in its data folder, the choice in its mimeapps.list). */
+  becomeDefaultFor(program: Program, mimeType: string): void {
+    const applications = join(program.env.XDG_DATA_HOME!, "applications");
+    mkdirSync(applications, { recursive: true });
+    writeFileSync(
+      join(applications, "stub-editor.desktop"),
+      `[Desktop Entry]\nType=Application\nName=Stub editor\nExec=${this.path} %f\nMimeType=${mimeType};\nNoDisplay=true\n`,
+    );
+    writeFileSync(join(program.env.XDG_CONFIG_HOME!, "mimeapps.list"), `[Default Applications]\n${mimeType}=stub-editor.desktop\n`);
   }
 }

@@ -37,6 +37,11 @@ export function xwdToPng(xwd: Buffer): Buffer {
       rows[out + 3 + x * 3] = ((v & blue) >>> shiftOf(blue)) & 0xff;
     }
   }
+  return encodePng(width, height, rows);
+}
+
+/** PNG bytes of RGB rows, each starting with its filter byte (0, none). */
+export function encodePng(width: number, height: number, rows: Buffer): Buffer {
   const ihdr = Buffer.alloc(13);
   ihdr.writeUInt32BE(width, 0);
   ihdr.writeUInt32BE(height, 4);

@@ -1,20 +1,14 @@
 // The main screens again with the desktop in its dark theme: the pages follow it, and a picture of
 // each is kept beside the light ones (tests/artifacts/e2e/<screen>-dark.png).
-import { afterAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { addAccount, type AccountFixture } from "../service/standin/index";
+import { useDarkTheme } from "./dark-theme";
 import { useProgram } from "./program";
-import { ENTER, ScreenUser } from "./screen-user";
-import { FAST_KDF } from "./sign-in";
+import { ScreenUser } from "./screen-user";
+import { FAST_KDF, signInOnScreen } from "./sign-in";
 import { chooseTrayEntry } from "./tray";
 
-// Read when the program starts (the harness copies the environment then).
-const themeBefore = process.env.GTK_THEME;
-process.env.GTK_THEME = "Adwaita:dark";
-afterAll(() => {
-  if (themeBefore === undefined) delete process.env.GTK_THEME;
-  else process.env.GTK_THEME = themeBefore;
-});
-
+useDarkTheme();
 const program = useProgram();
 const main = new ScreenUser(program, "main", "dark");
 const quick = new ScreenUser(program, "quick", "dark");
@@ -23,23 +17,16 @@ let account: AccountFixture;
 describe("the screens in the dark theme", () => {
   it("draws the sign-in and second-step screens dark", async () => {
     account = await addAccount(program.service, { email: "night@example.org", password: "a walk after dark, slowly", ...FAST_KDF });
-    await chooseTrayEntry(program.pid, "Open Corvanith");
-    await main.find('form[aria-label="Sign in"]');
-    expect(await program.inWindow<boolean>("main", "arguments[0](matchMedia('(prefers-color-scheme: dark)').matches)")).toBe(true);
-    // The page's own background follows: a dark colour, not the light theme's.
-    const background = await program.inWindow<string>("main", "arguments[0](getComputedStyle(document.body).backgroundColor)");
-    const [r, g, b] = (background.match(/[0-9.]+/g) ?? []).map(Number);
-    expect((r! + g! + b!) / 3).toBeLessThan(100);
-    await main.picture("sign-in");
-    await main.fill("Email", account.email);
-    await main.fill("Master password", account.password, 'form[aria-label="Sign in"]');
-    await main.click("Change", 'form[aria-label="Sign in"]');
-    await main.fill("Server", program.service.origin);
-    await main.click("Continue");
-    const code = await main.find('form[aria-label="Two-step code"] input');
-    await main.picture("two-step");
-    await program.driver.type(code, account.code() + ENTER);
-    await main.find("nav.tabs", 30_000);
+    await signInOnScreen(program, main, account, async (screen) => {
+      if (screen === "sign-in") {
+        expect(await program.inWindow<boolean>("main", "arguments[0](matchMedia('(prefers-color-scheme: dark)').matches)")).toBe(true);
+        // The page's own background follows: a dark colour, not the light theme's.
+        const background = await program.inWindow<string>("main", "arguments[0](getComputedStyle(document.body).backgroundColor)");
+        const [r, g, b] = (background.match(/[0-9.]+/g) ?? []).map(Number);
+        expect((r! + g! + b!) / 3).toBeLessThan(100);
+      }
+      await main.picture(screen);
+    });
     await main.shows("Search above, or open All or a list.");
     await main.picture("passwords-empty");
   });

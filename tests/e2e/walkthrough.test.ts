@@ -7,7 +7,7 @@ import { describe, expect, it } from "vitest";
 import { addAccount, type AccountFixture } from "../service/standin/index";
 import { useProgram, waitFor } from "./program";
 import { ENTER, ScreenUser } from "./screen-user";
-import { FAST_KDF } from "./sign-in";
+import { FAST_KDF, signInOnScreen } from "./sign-in";
 import { chooseTrayEntry } from "./tray";
 import { readClipboard } from "./x-clipboard";
 
@@ -45,21 +45,7 @@ async function openSettingsSection(section: string): Promise<void> {
 describe("a user's walk through the program", () => {
   it("signs in with the e-mail, the master password, another server and the second step", async () => {
     account = await addAccount(program.service, { email: "walk@example.org", password: "a walk in the park, slowly", ...FAST_KDF });
-    // As from the tray's "Open Corvanith": the window starts hidden, and a hidden window draws nothing.
-    await chooseTrayEntry(program.pid, "Open Corvanith");
-    // As from the tray's "Open Corvanith": the window starts hidden, and a hidden window draws nothing.
-    await chooseTrayEntry(program.pid, "Open Corvanith");
-    await main.find('form[aria-label="Sign in"]');
-    await main.picture("sign-in");
-    await main.fill("Email", account.email);
-    await main.fill("Master password", account.password, 'form[aria-label="Sign in"]');
-    await main.click("Change", 'form[aria-label="Sign in"]');
-    await main.fill("Server", program.service.origin);
-    await main.click("Continue");
-    const code = await main.find('form[aria-label="Two-step code"] input');
-    await main.picture("two-step");
-    await program.driver.type(code, account.code() + ENTER);
-    await main.find("nav.tabs", 30_000);
+    await signInOnScreen(program, main, account, (screen) => main.picture(screen));
     const shown = await main.shows("Search above, or open All or a list.");
     expect(shown).toContain("Passwords");
     expect(await state()).toBe("unlocked");

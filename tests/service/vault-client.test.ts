@@ -169,6 +169,49 @@ describe("vault client passes", () => {
 });
 
 describe("saving and removing", () => {
+  it("keeps items a push wrote in view, and bases a new change on what was written, before the view is rebuilt", async () => {
+    const { service } = scenario;
+    const kim = await signedIn(service, "kim@example.org");
+    const folder = await createFolder(kim, await createVault(kim, "Home"), "Passwords");
+    // The pull that follows the push is held, so the view is not rebuilt after the push meanwhile.
+    let pulls = 0;
+    let holdPulls = false;
+    let heldPull: () => void = () => undefined;
+    const pullHeld = new Promise<void>((reached) => {
+      heldPull = reached;
+    });
+    let releasePull: () => void = () => undefined;
+    const released = new Promise<void>((resolve) => {
+      releasePull = resolve;
+    });
+    const http = {
+      ...kim.http,
+      get: async (path: string) => {
+        if (holdPulls && path.startsWith("/api/sync") && ++pulls === 2) {
+          heldPull();
+          await released;
+        }
+        return kim.http.get(path);
+      },
+    };
+    const client = await clientOf(kim, { http });
+    holdPulls = true;
+    const one = await client.save({ folderId: folder.id, value: { v: 2, type: "login", title: "One" } });
+    const two = await client.save({ folderId: folder.id, value: { v: 2, type: "login", title: "Two" } });
+    await pullHeld;
+    expect([...vaultData(service.state).items.keys()].sort()).toEqual([one, two].sort());
+    expect(titles(client).sort()).toEqual(["One", "Two"]);
+
+    await client.save({ id: one, value: { v: 2, type: "login", title: "One, changed" } });
+    expect(titles(client).sort()).toEqual(["One, changed", "Two"]);
+    releasePull();
+    const result = await client.sync();
+    expect(result.conflicts).toEqual([]);
+    expect([...vaultData(service.state).items.keys()].sort()).toEqual([one, two].sort());
+    expect(titles(client).sort()).toEqual(["One, changed", "Two"]);
+    expect(client.item(one)).toMatchObject({ version: 2, value: { title: "One, changed" } });
+  });
+
   it("refuses closed units and read shares, queues into fill and write shares, and shows saves at once", async () => {
     const { service } = scenario;
     const kim = await signedIn(service, "kim@example.org");

@@ -56,6 +56,14 @@ async function openScanner(script?: () => void) {
   return s;
 }
 
+it("offers the camera and the picture as its two choices, with the picker itself out of sight", async () => {
+  const s = await openScanner();
+  await s.main.getByRole("button", { name: "Choose a picture of the QR code" }).waitFor();
+  // The page's controls are display:block; the hidden attribute must still win over that.
+  expect(await s.main.locator(".scanner input[type=file]").isVisible()).toBe(false);
+  expect(await s.main.locator(".scanner input[type=file]").evaluate((input) => getComputedStyle(input).display)).toBe("none");
+});
+
 it.each([
   [4000, 3000, [1600, 1200]],
   [800, 600, [800, 600]],

@@ -5,16 +5,19 @@ import { ApiError } from "../../service";
 import type { OutboxChange } from "../sync/outbox";
 import type { ClientState } from "./client-state";
 import type { Listing } from "./listing";
+import type { SyncLoop } from "./sync-loop";
 import type { VaultClient } from "./vault-client";
 
 export function createItemWrites(
   state: ClientState,
   listing: Listing,
-  queue: (change: OutboxChange) => Promise<void>,
+  { queue, catchUp }: Pick<SyncLoop, "queue" | "catchUp">,
 ): Pick<VaultClient, "save" | "remove"> {
   return {
     async save({ id, folderId, value }) {
       const itemId = typeof id === "string" && id !== "" ? id : state.newId();
+      // The change is based on the version the service has: one a push just wrote counts.
+      await catchUp([itemId]);
       const current = listing.find(itemId);
       const targetId = folderId ?? current?.folderId;
       listing.touchFolder(targetId);

@@ -3,7 +3,7 @@
 // while one runs makes it go round once more (see passesInTurn). An unreachable service only marks the client offline.
 import { ownField } from "../../json";
 import { ApiError, isApiError } from "../../service";
-import { folderKey as folderRecordKey, vaultKey as vaultRecordKey } from "../store/record-keys";
+import { folderKey as folderRecordKey, itemKey, vaultKey as vaultRecordKey } from "../store/record-keys";
 import { syncOnce } from "../sync/delta-sync";
 import { pushOutbox, queueChange, type OutboxChange, type OutboxFolder } from "../sync/outbox";
 import { openVaultView, type VaultView } from "../view/vault-view";
@@ -16,6 +16,8 @@ export interface SyncLoop {
   sync(): Promise<SyncResult>;
   /** Puts a change in the outbox, shows it at once and starts a pass to send it. */
   queue(change: OutboxChange): Promise<void>;
+  /** Rebuilds the view when the cache holds another version of one of these items than the view. */
+  catchUp(ids: Iterable<string>): Promise<void>;
 }
 
 export interface SyncLoopParts {
@@ -105,11 +107,31 @@ export function createSyncLoop(state: ClientState, { views, summarise, loadPrefs
     return { pass: () => pass(run), answer: () => ({ ...run, online: state.online }) };
   });
 
+  // A push writes each sent item into the cache and takes it out of the outbox, but the view is
+  // rebuilt from the cache only at the pass's end. Until then a change made meanwhile would be based
+  // on the view's older copy (and come back as a conflict copy), and a new outbox summary would no
+  // longer lay the sent items over a view that lacks them (so they would vanish from the list).
+  const viewBehind = async (ids: Iterable<string>): Promise<boolean> => {
+    for (const id of ids) {
+      const version = ownField(await cache.get(itemKey(id)), "version");
+      if ((typeof version === "number" ? version : 0) !== (state.view.items.get(id)?.version ?? 0)) return true;
+    }
+    return false;
+  };
+  const catchUp = async (ids: Iterable<string>): Promise<void> => {
+    if (await viewBehind(ids)) await views.rebuild();
+  };
+
   return {
     sync,
+    catchUp,
     async queue(change) {
       await queueChange(cache, change);
+      const before = state.pending;
       await summarise();
+      const { puts, deletes } = state.pending;
+      const settled = [...before.puts.keys(), ...before.deletes].filter((id) => !puts.has(id) && !deletes.has(id));
+      await catchUp(settled);
       state.onChange();
       sync().catch(() => undefined);
     },

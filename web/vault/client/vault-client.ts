@@ -105,7 +105,8 @@ export async function createVaultClient(options: VaultClientOptions): Promise<Va
   const views = createViewBuilder(state, summarise);
   const listing = createListing(state);
   const prefs = createPreferences(state);
-  const { sync, queue } = createSyncLoop(state, { views, summarise, loadPrefs: prefs.loadQuietly });
+  const syncLoop = createSyncLoop(state, { views, summarise, loadPrefs: prefs.loadQuietly });
+  const { sync } = syncLoop;
 
   const client: VaultClient = {
     get online() {
@@ -132,7 +133,7 @@ export async function createVaultClient(options: VaultClientOptions): Promise<Va
     search: listing.search,
     match: listing.match,
     matchTiers: listing.matchTiers,
-    ...createItemWrites(state, listing, queue),
+    ...createItemWrites(state, listing, syncLoop),
     ...createFolders(state, sync),
     ...createUnits(state, views.rebuildAndTell),
     setPrefs: prefs.setPrefs,
