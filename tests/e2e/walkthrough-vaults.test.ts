@@ -9,6 +9,7 @@ import { useDarkTheme } from "./dark-theme";
 import { useProgram, waitFor, type Program } from "./program";
 import { ENTER, literal, ScreenUser } from "./screen-user";
 import { signInOnScreen } from "./sign-in";
+import { readClipboard } from "./x-clipboard";
 import { ownerOfLockedVault, PHOTO_SIZE, phoneAttachesPhoto, phoneFillsVault, type VaultOwner } from "./vault-steps";
 
 const CONTROL = "\uE009";
@@ -268,10 +269,21 @@ describe("a user's walk through the Vault tab", () => {
       ["Phone banking PIN", "••••••••"],
     ]);
     expect(await main.text()).not.toContain(BANK.number);
+    // Each masked row uncovers on its own: the number first, then the hidden custom field.
     await main.click("Show", `section[aria-label="${BANK.title}"]`);
-    await main.shows(BANK.number);
+    expect(await main.shows(BANK.number)).not.toContain("8832");
+    await main.click("Show", `section[aria-label="${BANK.title}"]`);
+    await main.shows("8832");
     expect(await main.text()).toContain("Bank account");
     await main.picture("vault-record-bank");
+    // The hidden custom field copies to the clipboard another program reads.
+    const copy = await user.element(
+      "the PIN's Copy link",
+      `//section[@aria-label=${q(BANK.title)}]//div[@class='field'][span[@class='label' and normalize-space(.)='Phone banking PIN']]//button[normalize-space(.)='Copy']`,
+    );
+    await main.press(copy);
+    await waitFor("the PIN on the clipboard", async () => ((await readClipboard()) === "8832" ? true : undefined), 10_000);
+    await main.shows("Phone banking PIN copied. It is cleared in 30 seconds.");
 
     // An identity document with a custom field.
     await main.click("New item", 'section[aria-label="Items"]');
@@ -340,7 +352,12 @@ describe("a user's walk through the Vault tab", () => {
     await main.picture("vault-edit-record");
     await user.save("Edit item", PASSPORT.title);
     await main.shows("PA 7730 0021");
-    expect((await user.recordRows(PASSPORT.title)).find(([label]) => label === "Number")).toEqual(["Number", "PA 7730 0021"]);
+    expect(await user.recordRows(PASSPORT.title)).toEqual([
+      ["Whose", PASSPORT.person],
+      ["Document (ID, passport, birth certificate, …)", PASSPORT.document],
+      ["Number", "PA 7730 0021"],
+      ["Issuing office", PASSPORT.office],
+    ]);
     await waitFor("the photo after the edit", async () => ((await user.photos())[0]?.width === PHOTO_SIZE.width ? true : undefined));
   });
 
@@ -357,6 +374,15 @@ describe("a user's walk through the Vault tab", () => {
       ],
     });
     expect(await main.text()).not.toContain(SPARE_KEY.title);
+
+    // At the vault's top a search finds records of every list.
+    await main.click(VAULT, 'nav[aria-label="Where you are"]');
+    await main.shows("Pick a list above.");
+    await program.driver.type(await main.find('section[aria-label="Items"] input[type="search"]'), "passport");
+    await waitFor("the search's match", async () => ((await user.listed()).rows.length === 1 ? true : undefined));
+    expect((await user.listed()).rows).toEqual([[PASSPORT.title, "Identity document · PA 7730 0021"]]);
+    await main.picture("vault-search");
+    await user.openList(LIST);
   });
 
   it("sets the vault's lock time, locks it now and opens it again", async () => {
@@ -380,13 +406,15 @@ describe("a user's walk through the Vault tab", () => {
     await user.openList(LIST);
   });
 
-  it("locks the vault by itself after its minute, and the tab shows it locked", async () => {
-    // Left alone: the vault closes between one and two minutes after its last use.
-    await main.click("Passwords", "nav");
-    await waitFor("the vault to lock by itself", async () => ((await user.unit(VAULT)).closed ? true : undefined), 150_000);
+  it("locks the vault by itself after its minute; the window leaves the Vault tab and shows it locked", async () => {
+    // Left alone on its list: the vault closes between one and two minutes after its last use,
+    // and the window is built again on the Passwords tab.
+    await main.find('section[aria-label="Passwords"]', 150_000);
+    expect(await main.text()).not.toContain(BANK.title);
+    expect((await user.unit(VAULT)).closed).toBe(true);
     expect(await program.callCore("status")).toMatchObject({ ok: true, value: { state: "unlocked" } });
     await user.openTab();
-    await waitFor("the tile locked", async () => ((await user.tiles())[0]?.locked ? true : undefined));
+    expect(await user.tiles()).toMatchObject([{ name: VAULT, locked: true }]);
     await user.openLockedVault(VAULT_PASSWORD);
     await user.waitInsideVault();
   }, 180_000);
