@@ -13,4 +13,12 @@ bool automation_requested([[maybe_unused]] int argc, [[maybe_unused]] const char
   return false;
 }
 
+bool keep_web_process_at_lock([[maybe_unused]] bool automation, [[maybe_unused]] const char* replace_setting) {
+#ifdef CORVANITH_TESTING
+  return automation && !(replace_setting && std::string_view(replace_setting) == "1");
+#else
+  return false;
+#endif
+}
+
 }  // namespace corvanith

@@ -1,6 +1,6 @@
 #pragma once
 // Joins the commands to the running app once the windows and the setup hook exist: the quick
-// window the typing command hides, and the five managed state objects the commands look up.
+// window the typing command hides, the web process the lock replaces, and the five managed state objects the commands look up.
 #include "app/setup_app.hpp"
 #include "app/shell_quick_window.hpp"
 #include "commands/dispatcher.hpp"
@@ -18,6 +18,7 @@ inline void manage_states(StateRegistry& registry, const ManagedState& state) {
 // Main thread, before the main loop delivers any page call. The shell must outlive the commands' use of it.
 inline void connect_commands(DispatchServices& services, shell::Shell& shell, const ManagedState& state) {
   services.quick_window = [&shell] { return shell_quick_window(shell); };
+  services.replace_web_process = [&shell] { return Result<bool>(shell.replace_web_process()); };
   manage_states(*services.states, state);
 }
 

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +61,7 @@ void on_activate(GtkApplication* app, gpointer data) {
   options.data_dir = local.value() / "webview";
   options.developer_tools = developer_tools;
   options.automation = running.automation;
+  options.keep_web_process = keep_web_process_at_lock(running.automation, std::getenv("CORVANITH_REPLACE_WEB_PROCESS"));
   options.application = app;
   if (running.hooks->on_page_loaded) {
     options.on_page_loaded = [&running](std::string_view label) {

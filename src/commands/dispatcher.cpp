@@ -163,6 +163,12 @@ void plumewick_available_body(const Services& services, const CommandCall&, Prep
   respond(documents::plumewick_available(*services->env));
 }
 
+// Answers at once; the process that asked ends right after.
+void replace_web_process_body(const Services& services, const CommandCall&, Prepared&, Respond respond) {
+  auto replaced = services->replace_web_process();
+  respond(replaced ? CommandAnswer::value(replaced.value()) : CommandAnswer::error(replaced.error()));
+}
+
 // Each row of the list gets its body here; a row without one fails to compile (-Wswitch).
 Body body_for(CommandId id) {
   switch (id) {
@@ -182,6 +188,7 @@ Body body_for(CommandId id) {
     case CommandId::stat_document: return stat_document_body;
     case CommandId::discard_document: return discard_document_body;
     case CommandId::plumewick_available: return plumewick_available_body;
+    case CommandId::replace_web_process: return replace_web_process_body;
   }
   return nullptr;
 }

@@ -38,6 +38,9 @@ struct DispatchServices {
   native::ProgramPathSource program_path = native::own_program_path;
   // The quick window as the typing command hides it; asked on the main thread at each call.
   std::function<std::shared_ptr<clip::QuickWindow>()> quick_window = [] { return nullptr; };
+  // Ends the pages' web process so they load again in a new one, or answers false when the shell
+  // keeps it; asked on the main thread.
+  std::function<Result<bool>()> replace_web_process = [] { return Result<bool>(fail("no web view to replace")); };
   TypeInto type_into = [](const clip::Previous& previous, std::shared_ptr<clip::QuickWindow> quick, std::string value,
                           clip::TypingDone done) {
     clip::type_into_previous(previous, std::move(quick), std::move(value), std::move(done));

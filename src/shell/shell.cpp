@@ -109,9 +109,9 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   window->shell->page_did_load(*window);
 }
 
-void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
-  // A crashed page would leave an empty window; start it again.
-  webkit_web_view_reload(view);
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  window->shell->web_process_ended(*window, reason);
 }
 
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
@@ -258,8 +258,51 @@ void Shell::page_load_finished(const Window& window) {
   if (window.definition.visible_at_start) start_deferred_loads();
 }
 
+bool web_process_end_was_requested(WebKitWebProcessTerminationReason reason) {
+  return reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API;
+}
+
+std::string_view web_process_end_text(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED: return "it crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return "it went over its memory limit";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return "the program ended it";
+  }
+  return "unknown reason";
+}
+
+bool Shell::replace_web_process() {
+  if (options_.keep_web_process) return false;
+  // On the next turn of the main loop, so the asking page's call is answered before its process goes.
+  if (replace_source_ == 0) replace_source_ = g_idle_add(&Shell::on_replace_web_process, this);
+  return true;
+}
+
+gboolean Shell::on_replace_web_process(gpointer self) {
+  auto* shell = static_cast<Shell*>(self);
+  shell->replace_source_ = 0;
+  // Both views share the first view's process: ending it ends both, and each hears of it.
+  if (!shell->windows_.empty()) webkit_web_view_terminate_web_process(shell->windows_.front()->view);
+  return G_SOURCE_REMOVE;
+}
+
+void Shell::web_process_ended(Window& window, WebKitWebProcessTerminationReason reason) {
+  if (!web_process_end_was_requested(reason)) {
+    ++pages_crashed_;
+    std::fprintf(stderr, "corvanith: the %s window's page stopped (%s); loading it again\n",
+                 std::string(window.definition.label).c_str(), std::string(web_process_end_text(reason)).c_str());
+  }
+  // A page that had not started yet starts in its turn; the others load again from the app's
+  // address (not a reload of whatever the view last showed), in a new process.
+  if (!window.load_started) return;
+  window.load_started = false;
+  window.loaded = false;
+  start_load(window);
+}
+
 Shell::~Shell() {
   if (deferred_timeout_ != 0) g_source_remove(deferred_timeout_);
+  if (replace_source_ != 0) g_source_remove(replace_source_);
   for (auto& window : windows_) {
     g_signal_handlers_disconnect_by_data(window->content.get(), window.get());
     g_signal_handlers_disconnect_by_data(window->view, window.get());

@@ -28,6 +28,9 @@ struct ShellOptions {
   std::filesystem::path data_dir;  // web-view data (the encrypted cache in IndexedDB), kept across runs
   bool developer_tools = false;    // developer tools and console lines on standard output
   bool automation = false;         // WebKitWebDriver may drive both windows (test builds only)
+  // The web process is kept when asked to replace it: the driver's session ends with the pages'
+  // process (test builds under automation only, unless the test asks for the replacement).
+  bool keep_web_process = false;
   GtkApplication* application = nullptr;
   std::function<void(std::string_view label)> on_page_loaded;
 };
@@ -50,6 +53,15 @@ class Shell final : public PageOperations {
   WebKitWebView* web_view(std::string_view label) const;
   bool page_loaded(std::string_view label) const;
 
+  // Ends the web process both pages share, right after the current call has answered; the pages
+  // load again in a new one. The windows stay as they are. Asked by the main page at lock, so that
+  // nothing the old pages held (keys, decrypted values the engine has not collected) stays in memory.
+  // Answers false when the options keep the process.
+  bool replace_web_process();
+  // How many times a page lost its web process without the shell asking (a crash, the memory
+  // limit); each page of a shared process that ended counts once.
+  int pages_crashed() const { return pages_crashed_; }
+
   // PageOperations
   void emit(const std::optional<std::string>& target, const std::string& event, const Json& payload) override;
   void window_action(std::string_view label, std::string_view action) override;
@@ -59,6 +71,7 @@ class Shell final : public PageOperations {
   void route(PageRequest request, const Window& window, Respond respond);
   void page_did_load(const Window& window);
   void page_load_finished(const Window& window);
+  void web_process_ended(Window& window, WebKitWebProcessTerminationReason reason);
 
  private:
   explicit Shell(ShellOptions options);
@@ -69,11 +82,21 @@ class Shell final : public PageOperations {
   // they share serves the page the user sees first.
   void start_deferred_loads();
   static gboolean on_deferred_timeout(gpointer self);
+  static gboolean on_replace_web_process(gpointer self);
 
   ShellOptions options_;
   GObjectPtr<WebKitWebContext> context_;
   std::vector<std::unique_ptr<Window>> windows_;
   guint deferred_timeout_ = 0;
+  guint replace_source_ = 0;
+  int pages_crashed_ = 0;
 };
+
+// Whether a web process ended because the shell asked for it (a replacement), not by crashing or
+// running out of memory.
+bool web_process_end_was_requested(WebKitWebProcessTerminationReason reason);
+
+// How the standard-error line names why a page's web process ended unasked.
+std::string_view web_process_end_text(WebKitWebProcessTerminationReason reason);
 
 }  // namespace corvanith::shell

@@ -5,6 +5,7 @@
 // default), quick-window queries and switching between the Passwords, Codes and Settings views with a
 // search in the Passwords tab (CORVANITH_SOAK_USE picks one of them). The whole program's proportional set size (every process it started)
 // is taken after the first cycle and at the end; the end may be at most 10 % above the first.
+import { readFileSync } from "node:fs";
 import { loadavg } from "node:os";
 import { expect, it } from "vitest";
 import { useProgram, type Program } from "../e2e/program";
@@ -115,17 +116,36 @@ const quickQuery = (query: string, title: string) =>
     title,
   );
 
-function programPss(p: Program): { total: number; processes: number } {
-  const pids = p.processes();
-  return { total: pids.reduce((sum, pid) => sum + pssBytes(pid), 0), processes: pids.length };
+interface Reading {
+  total: number;
+  processes: number;
+  /** The processes above 1 MiB, by command name: where the memory is. */
+  parts: string;
+}
+
+function commandName(pid: number): string {
+  try {
+    return readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+  } catch {
+    return String(pid);
+  }
+}
+
+function programPss(p: Program): Reading {
+  const each = p.processes().map((pid) => ({ name: commandName(pid), bytes: pssBytes(pid) }));
+  const parts = each
+    .filter((e) => e.bytes > 1048576)
+    .map((e) => `${e.name} ${mib(e.bytes)}`)
+    .join(", ");
+  return { total: each.reduce((sum, e) => sum + e.bytes, 0), processes: each.length, parts };
 }
 
 /** The reading right after use and the one after the idle pause, both printed; answers the settled one. */
-async function settledPss(p: Program, when: string): Promise<{ total: number; processes: number }> {
+async function settledPss(p: Program, when: string): Promise<Reading> {
   const busy = programPss(p);
   await pause(SETTLE_MS);
   const settled = programPss(p);
-  console.log(`${when}: ${mib(busy.total)} MiB right after, ${mib(settled.total)} MiB after ${SETTLE_MS / 1000} s idle, ${load()}`);
+  console.log(`${when}: ${mib(busy.total)} MiB right after, ${mib(settled.total)} MiB after ${SETTLE_MS / 1000} s idle (${settled.parts}), ${load()}`);
   return settled;
 }
 

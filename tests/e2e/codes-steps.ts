@@ -1,41 +1,10 @@
-// What the codes walk needs besides the windows: one-time codes worked out here (RFC 6238, on its
-// own, not with the program's code), a Google Authenticator export link built from known accounts,
-// a QR code saved as a PNG file, and the desktop notifications the program sends, read from the
-// session bus.
+// What the codes walk needs besides the windows: a Google Authenticator export link built from
+// known accounts, a QR code saved as a PNG file, and the desktop notifications the program sends,
+// read from the session bus.
 import { spawn, type ChildProcess } from "node:child_process";
-import { createHmac } from "node:crypto";
 import { writeFileSync } from "node:fs";
 import { qrPixels } from "../support/qr-pixels";
 import { encodePng } from "./screen-picture";
-
-const BASE32 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
-
-export function base32Decode(text: string): Buffer {
-  let bits = 0;
-  let value = 0;
-  const out: number[] = [];
-  for (const char of text.replace(/=+$/u, "").toUpperCase()) {
-    const index = BASE32.indexOf(char);
-    if (index < 0) throw new Error(`not base32: ${char}`);
-    value = (value << 5) | index;
-    bits += 5;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push((value >>> bits) & 0xff);
-    }
-  }
-  return Buffer.from(out);
-}
-
-/** The 6-digit SHA-1 time-based code of a secret for the 30-second step holding `at` (ms). */
-export function totpAt(secret: Buffer, at: number): string {
-  const counter = Buffer.alloc(8);
-  counter.writeBigUInt64BE(BigInt(Math.floor(at / 30_000)));
-  const mac = createHmac("sha1", secret).update(counter).digest();
-  const offset = mac[mac.length - 1]! & 0x0f;
-  const number = mac.readUInt32BE(offset) & 0x7fffffff;
-  return String(number % 1_000_000).padStart(6, "0");
-}
 
 function varint(value: number): Buffer {
   const bytes: number[] = [];
@@ -52,7 +21,7 @@ const lengthDelimited = (field: number, bytes: Buffer) => Buffer.concat([varint(
 const varintField = (field: number, value: number) => Buffer.concat([varint(field << 3), varint(value)]);
 
 export interface ExportedAccount {
-  secret: Buffer;
+  secret: Uint8Array;
   name: string;
   issuer: string;
 }
@@ -62,7 +31,7 @@ export interface ExportedAccount {
 export function migrationLink(accounts: readonly ExportedAccount[]): string {
   const entries = accounts.map(({ secret, name, issuer }) =>
     lengthDelimited(1, Buffer.concat([
-      lengthDelimited(1, secret),
+      lengthDelimited(1, Buffer.from(secret)),
       lengthDelimited(2, Buffer.from(name, "utf8")),
       lengthDelimited(3, Buffer.from(issuer, "utf8")),
       varintField(4, 1), // SHA-1

@@ -1,7 +1,7 @@
 // What the documents walkthrough needs besides the shared harness: an account with a vault made on
-// another device, a document's row and versions as the window shows
-// them, the file pickers, and a stand-in office program that edits (or leaves alone) its file.
-import { chmodSync, existsSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+// another device, a document's row and versions as the window shows them, the file pickers, and a
+// stand-in editing program that edits (or leaves alone) its file.
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { addAccount, type AccountFixture } from "../service/standin/index";
@@ -148,21 +148,23 @@ export function savedPath(status: string): string {
   return match[1]!;
 }
 
-/** A stand-in for the office program, named by CORVANITH_OFFICE: it logs the path it was given and,
- *  when told to, changes the file before it ends (as a user saving in the editor would). */
-export class OfficeStub {
-  readonly folder = mkdtempSync(join(process.env.XDG_RUNTIME_DIR ?? tmpdir(), "office-stub-"));
-  readonly path = join(this.folder, "office");
+/** A stand-in for an editing program (the office program named by CORVANITH_OFFICE, or the
+ *  desktop's default program for a type): it logs the path it was given and, when told to, changes
+ *  the file before it ends (as a user saving in the editor would). */
+export class EditorStub {
+  readonly folder = mkdtempSync(join(process.env.XDG_RUNTIME_DIR ?? tmpdir(), "editor-stub-"));
+  readonly path = join(this.folder, "editor");
   readonly log = join(this.folder, "opened.log");
 
   constructor() {
     this.behave("unchanged");
   }
 
-  /** "changes" appends `addition` (no quotes in it) to the file; "unchanged" only reads it. */
-  behave(how: "changes" | "unchanged", addition = ""): void {
+  /** "changes" appends `addition` (no quotes in it) to the file, after `afterSeconds` (a user
+   *  typing before saving); "unchanged" only reads it. */
+  behave(how: "changes" | "unchanged", addition = "", afterSeconds = 0): void {
     if (/['\\]/.test(addition)) throw new Error("the stub's addition must be plain text");
-    const edit = how === "changes" ? `printf '%s' '${addition}' >> "$1"` : `cat "$1" > /dev/null`;
+    const edit = how === "changes" ? `sleep ${afterSeconds}\nprintf '%s' '${addition}' >> "$1"` : `cat "$1" > /dev/null`;
     writeFileSync(this.path, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${this.log}'\n${edit}\n`);
     chmodSync(this.path, 0o700);
   }
@@ -170,5 +172,17 @@ export class OfficeStub {
   /** The paths it was started with, in order. */
   opened(): string[] {
     return existsSync(this.log) ? readFileSync(this.log, "utf8").split("\n").filter((line) => line !== "") : [];
+  }
+
+  /** Makes it the desktop's default program for `mimeType` in the program's profile (a desktop
+   *  entry in its data folder, the choice in its mimeapps.list). */
+  becomeDefaultFor(program: Program, mimeType: string): void {
+    const applications = join(program.env.XDG_DATA_HOME!, "applications");
+    mkdirSync(applications, { recursive: true });
+    writeFileSync(
+      join(applications, "stub-editor.desktop"),
+      `[Desktop Entry]\nType=Application\nName=Stub editor\nExec=${this.path} %f\nMimeType=${mimeType};\nNoDisplay=true\n`,
+    );
+    writeFileSync(join(program.env.XDG_CONFIG_HOME!, "mimeapps.list"), `[Default Applications]\n${mimeType}=stub-editor.desktop\n`);
   }
 }

@@ -84,7 +84,17 @@ export async function waitFor<T>(what: string, probe: () => Promise<T | undefine
 
 /** Starts the stand-in (with `service` options), the driver and the program once for the test file
  *  that calls it, and ends them after its last test. */
-export function useProgram(options: { service?: StandInOptions } = {}): Program {
+export interface ProgramOptions {
+  service?: StandInOptions;
+  /**
+   * Lets the program replace its web process at lock, as a release build always does. A test build
+   * under the driver keeps it otherwise: the driver's session ends with the process it drives, so
+   * with this on every driver step must come before the first lock (see web-process.ts).
+   */
+  replaceWebProcessAtLock?: boolean;
+}
+
+export function useProgram(options: ProgramOptions = {}): Program {
   let driverProcess: ChildProcess | undefined;
   let home: string | undefined;
   const program = {} as Program;
@@ -99,6 +109,8 @@ export function useProgram(options: { service?: StandInOptions } = {}): Program 
       mkdirSync(join(home, folder), { mode: 0o700 });
       program.env[name] = join(home, folder);
     }
+    if (options.replaceWebProcessAtLock) program.env.CORVANITH_REPLACE_WEB_PROCESS = "1";
+    else delete program.env.CORVANITH_REPLACE_WEB_PROCESS;
     const port = await freePort();
     driverProcess = spawn("WebKitWebDriver", [`--port=${port}`], { stdio: ["ignore", "ignore", "inherit"], env: program.env });
     const base = `http://127.0.0.1:${port}`;

@@ -13,7 +13,7 @@ const SPACE = "\uE00D";
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 
 /** An XPath literal for any text (quotes included). */
-function literal(text: string): string {
+export function literal(text: string): string {
   if (!text.includes("'")) return `'${text}'`;
   return `concat(${text.split("'").map((part) => `'${part}'`).join(`, "'", `)})`;
 }

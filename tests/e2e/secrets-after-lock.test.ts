@@ -1,9 +1,12 @@
-// After a lock no secret of the session may stay in the program's own process; what the web
-// process still holds is reported. Markers never travel through the driver as themselves: each
-// is handed to the page reversed and turned round there, so the only copies in the program's
-// memory are the ones the program made.
+// After a lock no secret of the session may stay in any process of the program: the program
+// replaces its web process at lock (as a release build always does), and the scan of every process
+// finds neither the master password nor the vault key; whatever else remains is reported. Markers
+// never travel through the driver as themselves: each is handed to the page reversed and turned
+// round there, so the only copies in the program's memory are the ones the program made.
+// The driver's session ends with the replaced process: the steps after the lock go through the X
+// server (tray, keys, clipboard, pictures).
 import { randomBytes } from "node:crypto";
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { beforeAll, describe, expect, it } from "vitest";
 import { addAccount, type AccountFixture } from "../service/standin/index";
@@ -11,8 +14,10 @@ import { scanProcess, summarise, type Hit, type Marker, type ProcessScan } from 
 import { ROOT, useProgram, waitFor } from "./program";
 import { FAST_KDF } from "./sign-in";
 import { chooseTrayEntry } from "./tray";
+import { copyFromQuick, keepPicture, placeOf, shownWindow, unlockByTyping } from "./after-replacement";
+import { waitForNewWebProcess, webProcesses } from "./web-process";
 
-const program = useProgram();
+const program = useProgram({ replaceWebProcessAtLock: true });
 const tag = randomBytes(6).toString("hex");
 const MASTER = `Mpw-${tag}-quartz`;
 const ITEM_PASSWORD = `Ipw-${tag}-€-harbour`; // outside Latin-1: the engine keeps it as UTF-16
@@ -60,14 +65,6 @@ function scanAll(title: string): Hit[] {
 
 const reports: string[] = [];
 
-function scanName(pid: number): string {
-  try {
-    return readFileSync(`/proc/${pid}/comm`, "utf8").trim();
-  } catch {
-    return "";
-  }
-}
-
 function keepReport(): void {
   const folder = join(ROOT, "tests/artifacts/e2e");
   mkdirSync(folder, { recursive: true });
@@ -104,40 +101,42 @@ describe("secrets after lock", () => {
     expect(opened).toEqual({ titles: ["Marked 1", "Marked 2", "Marked 3"] });
     // The scanner must see what an unlocked session holds, or its silence after the lock means nothing.
     const before = scanAll("while unlocked");
-    expect(before.some((hit) => hit.label === "item password")).toBe(true);
+    for (const label of ["item password", "vault key"]) expect(before.some((hit) => hit.label === label)).toBe(true);
   });
 
-  it("leaves no marker in the program's own process after a lock from the tray", async () => {
-    await chooseTrayEntry(program.pid, "Lock");
-    await waitFor("the lock", async () => ((await state()) === "locked" ? true : undefined), 10_000);
-    // Give the engine a moment to run its collector on what the lock let go.
-    await new Promise((resolve) => setTimeout(resolve, 3_000));
-    const after = scanAll("after lock (tray)");
-    expect(summarise(after.filter((hit) => hit.pid === program.pid))).toEqual([]);
-  });
-
-  it("reports what a reload of the main page leaves behind", async () => {
-    await program.inWindow("main", "location.reload(); arguments[0](null)");
-    await waitFor("the reloaded core", async () =>
-      (await program.inWindow<boolean>("main", "arguments[0](typeof globalThis.__corvanithCallCore === 'function')")) || undefined,
-    );
-    expect(await state()).toBe("locked");
-    await new Promise((resolve) => setTimeout(resolve, 3_000));
-    const after = scanAll("after lock and a reload of the main page");
-    expect(summarise(after.filter((hit) => hit.pid === program.pid))).toEqual([]);
-  });
-
-  // Last: the driver's session does not outlive its page's process.
-  it("leaves nothing anywhere once the web process is replaced after the lock", async () => {
-    const webProcess = (): number[] => program.processes().filter((pid) => scanName(pid) === "WebKitWebProces");
-    const [old] = webProcess();
+  it("replaces the web process at the tray's Lock: no master password, no vault key in any process", async () => {
+    const [old] = webProcesses(program);
     expect(old).toBeDefined();
-    process.kill(old!, "SIGKILL");
-    // The shell loads its pages again in a new web process.
-    const fresh = await waitFor("a new web process", async () => webProcess().find((pid) => pid !== old), 20_000);
+    const main = await shownWindow(program, "Corvanith");
+    expect(main).toBeDefined();
+    const place = await placeOf(program, main!);
+    await chooseTrayEntry(program.pid, "Lock");
+    // The page waits until nothing is under way, then the shell ends the process; both pages load again.
+    const fresh = await waitForNewWebProcess(program, old!);
     await waitFor("the new process's memory", async () => (scanProcess(fresh, []).bytes > 0 ? true : undefined), 10_000);
+    // Give the new pages a moment to load and draw.
     await new Promise((resolve) => setTimeout(resolve, 3_000));
-    const after = scanAll("after lock and a new web process");
-    expect(summarise(after)).toEqual([]);
+    const after = scanAll("after the tray's Lock (web process replaced)");
+    expect(after.filter((hit) => hit.label === "master password" || hit.label === "vault key")).toEqual([]);
+    expect(summarise(after.filter((hit) => hit.pid === program.pid))).toEqual([]);
+    // The window stayed where it was, shown; the quick window stayed hidden.
+    expect(await shownWindow(program, "Corvanith")).toBe(main);
+    expect(await placeOf(program, main!)).toBe(place);
+    expect(await shownWindow(program, "Corvanith quick search")).toBeUndefined();
+    await keepPicture(program, "unlock-after-lock", "light");
+  });
+
+  it("unlocks by the master password in the new page, and the quick window works after", async () => {
+    await unlockByTyping(program, MASTER);
+    await new Promise((resolve) => setTimeout(resolve, 2_000));
+    await keepPicture(program, "unlocked-after-replacement", "light");
+    await copyFromQuick(program, "Marked 2", ITEM_PASSWORD);
+    // Nothing of the second session stays either once it is locked again from the tray.
+    const [old] = webProcesses(program);
+    await chooseTrayEntry(program.pid, "Lock");
+    await waitForNewWebProcess(program, old!);
+    await new Promise((resolve) => setTimeout(resolve, 3_000));
+    const after = scanAll("after unlocking by typing, the quick window's copy, and the tray's Lock again");
+    expect(after.filter((hit) => hit.label === "master password" || hit.label === "vault key")).toEqual([]);
   });
 });

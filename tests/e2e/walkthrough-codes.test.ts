@@ -9,7 +9,8 @@ import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { addAccount, type AccountFixture } from "../service/standin/index";
 import { answerOf, coreRig, signInByCode, type CoreRig } from "../service/core-harness";
-import { base32Decode, migrationLink, NotificationWatch, totpAt, writeQrPng } from "./codes-steps";
+import { base32Decode, totpCode } from "../service/standin/totp";
+import { migrationLink, NotificationWatch, writeQrPng } from "./codes-steps";
 import { useProgram, waitFor, type Program } from "./program";
 import { ScreenUser } from "./screen-user";
 import { useDarkTheme } from "./dark-theme";
@@ -70,21 +71,34 @@ async function listed(program: Program, names: string[]): Promise<Card[]> {
 
 /** The code a card shows is the secret's code for now ("123 456"), allowing for the second the
  *  window takes to roll over at a step's end. */
-async function expectCurrentCode(program: Program, name: string, secret: Buffer): Promise<void> {
+async function expectCurrentCode(program: Program, name: string, secret: Uint8Array): Promise<void> {
   const before = Date.now();
   const card = (await cards(program)).find((shown) => shown.name === name);
   const after = Date.now();
   expect(card?.code).toMatch(/^\d{3} \d{3}$/u);
-  const expected = new Set([totpAt(secret, before - 1_500), totpAt(secret, before), totpAt(secret, after)]);
+  const expected = new Set([totpCode(secret, before - 1_500), totpCode(secret, before), totpCode(secret, after)]);
   expect(expected).toContain(card!.code.replace(" ", ""));
 }
 
+/** Waits until another X client reads the secret's code on the CLIPBOARD: the code of the step at
+ *  `from` or of any step since. */
+async function waitForClipboard(secret: Uint8Array, from: number): Promise<void> {
+  let held = "";
+  await waitFor("the code on the clipboard", async () => {
+    held = await readClipboard();
+    const now = Date.now();
+    return held === totpCode(secret, from) || held === totpCode(secret, now) ? true : undefined;
+  }, 15_000).catch((error: unknown) => {
+    throw new Error(`${String(error)}; the clipboard holds "${held}"`);
+  });
+}
+
 /** Reads a pasted link in the add panel and adds what it found under the names it suggests. */
-async function addPasted(main: ScreenUser, text: string, found: string, added: string): Promise<void> {
+async function addPasted(main: ScreenUser, text: string, found: string, added: string, onFound: (shown: string) => Promise<void> = async () => undefined): Promise<void> {
   await main.click("Add accounts", "section");
   await main.fill("Or paste a setup key", text, "section");
   await main.click("Read", "section");
-  await main.shows(found);
+  await onFound(await main.shows(found));
   return addFound(main, found, added);
 }
 
@@ -113,14 +127,12 @@ describe("the Codes tab, light", () => {
     await main.shows("Search above, or open All or a folder. Star a code to keep it here.");
     await main.picture("codes-empty");
 
-    await main.click("Add accounts", "section");
-    await main.fill("Or paste a setup key", otpauth(LINKED), "section");
-    await main.click("Read", "section");
-    const found = await main.shows("Found 1 new account:");
-    expect(found).toContain(LINKED.account);
-    expect(await program.inWindow<string>("main", 'arguments[0](document.querySelector("input[aria-label=\\"Name for account 1\\"]").value)')).toBe(LINKED.issuer);
-    await main.picture("codes-add-found");
-    await addFound(main, "Found 1", "Added 1 account.");
+    await addPasted(main, otpauth(LINKED), "Found 1 new account:", "Added 1 account.", async (found) => {
+      expect(found).toContain(LINKED.account);
+      // The name starts as the issuer.
+      expect(await program.inWindow<string>("main", 'arguments[0](document.querySelector("input[aria-label=\\"Name for account 1\\"]").value)')).toBe(LINKED.issuer);
+      await main.picture("codes-add-found");
+    });
 
     // The tab goes to the folder the account went to.
     const shown = await listed(program, [LINKED.issuer]);
@@ -201,6 +213,17 @@ describe("the Codes tab, light", () => {
     await main.picture("codes-moved");
   });
 
+  it("copies a code from its card for another program to paste", async () => {
+    const card = `//li[contains(@class, 'auth-card')][.//strong[normalize-space(.)='${PICTURED.issuer}']]`;
+    await main.click("Codes", CRUMBS);
+    await main.openTile(folder);
+    const copy = await waitFor("the card's Copy button", () => program.driver.find(`${card}//button[normalize-space(.)='Copy']`, "xpath"));
+    const pressedAt = Date.now();
+    await main.press(copy);
+    await main.shows(`Code for ${PICTURED.issuer} copied. It is cleared in 30 seconds.`);
+    await waitForClipboard(base32Decode(PICTURED.secret), pressedAt - 1_000);
+  });
+
   it("takes in a one-time code another device of the account sends: on the clipboard, with a notification", async () => {
     const notifications = new NotificationWatch(program.env);
     let other: CoreRig | undefined;
@@ -217,11 +240,8 @@ describe("the Codes tab, light", () => {
       const sentAt = Date.now();
       expect(await answerOf(other.core, { type: "send", id: gitlab!.id, field: "totp", to: targets[0]!.id })).toMatchObject({ sent: true });
       const secret = base32Decode(LINKED.secret);
-      const copied = await waitFor("the code on this computer's clipboard", async () => {
-        const text = await readClipboard();
-        return /^\d{6}$/u.test(text) ? text : undefined;
-      }, 15_000);
-      expect([totpAt(secret, sentAt - 1_000), totpAt(secret, sentAt), totpAt(secret, Date.now())]).toContain(copied);
+      // The clipboard may still hold the code copied before: wait for this one.
+      await waitForClipboard(secret, sentAt - 1_000);
       const notice = await waitFor("the notification", async () => notifications.seen().find((seen) => seen.title === "One-time code copied"), 10_000);
       expect(notice.body).toBe(`From Anna's laptop: ${LINKED.issuer}. Cleared in 30 s.`);
     } finally {
@@ -242,12 +262,7 @@ describe("the Codes tab, dark", () => {
     await main.click("Codes", 'nav[aria-label="Sections"]');
     await main.shows("Search above, or open All or a folder. Star a code to keep it here.");
     await main.picture("codes-empty");
-    await main.click("Add accounts", "section");
-    await main.fill("Or paste a setup key", migrationLink(EXPORTED), "section");
-    await main.click("Read", "section");
-    await main.shows("Found 2 new accounts:");
-    await main.picture("codes-add-found");
-    await addFound(main, "Found 2", "Added 2 accounts.");
+    await addPasted(main, migrationLink(EXPORTED), "Found 2 new accounts:", "Added 2 accounts.", () => main.picture("codes-add-found"));
     await listed(program, ["Dropbox", "Proton"]);
     await main.click("Make Dropbox a favourite", "section");
     await main.shows("Dropbox is a favourite.");

@@ -2,7 +2,7 @@
 // by the picker, a new version, restoring the older one, how many versions are kept, downloads, and
 // editing in the office program (a stand-in named by CORVANITH_OFFICE) with and without a change.
 // Then the same screens again in the dark theme. Pictures under tests/artifacts/e2e/.
-import { existsSync, mkdirSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { afterAll, describe, expect, it } from "vitest";
 import type { AccountFixture } from "../service/standin/index";
@@ -12,7 +12,7 @@ import {
   type Draft,
   makeFileFolder,
   notePickerClicks,
-  OfficeStub,
+  EditorStub,
   pageQuestion,
   pickFiles,
   pressRowAction,
@@ -33,9 +33,12 @@ const REPORT = "report.docx";
 const SCAN = "scan.pdf";
 
 // The program reads it when it starts: both runs below find the stand-in office program by it.
-const office = new OfficeStub();
+const office = new EditorStub();
 process.env.CORVANITH_OFFICE = office.path;
-afterAll(() => rmSync(office.folder, { recursive: true, force: true }));
+const defaultProgram = new EditorStub();
+afterAll(() => {
+  for (const stub of [office, defaultProgram]) rmSync(stub.folder, { recursive: true, force: true });
+});
 
 interface DocumentListing {
   docs: { name: string; size: number; versions: { size: number }[] }[];
@@ -229,6 +232,47 @@ describe("a user's walk through a file folder's documents", () => {
     expect(behind.edits).toEqual([]);
     expect(existsSync(copy[0]!)).toBe(false);
     await main.picture("documents-unchanged");
+  });
+
+  it("opens a file in the desktop's default program and asks to put a change made there back", async () => {
+    defaultProgram.becomeDefaultFor(program, "application/pdf");
+    // Saved a moment after it opened, as a user does: the window watches the copy every 2.5 s.
+    const addition = " Signed and scanned again.";
+    defaultProgram.behave("changes", addition, 1);
+    await pressRowAction(program, main, SCAN, "Open");
+    await statusSays(program, main, `${SCAN} is open in your default app. If you save changes there you will be asked to put them back.`);
+    const [copy] = await waitFor("the default program", async () => (defaultProgram.opened().length > 0 ? defaultProgram.opened() : undefined), 10_000);
+    expect(copy!.endsWith(`/${SCAN}`)).toBe(true);
+    await main.shows(`${SCAN} was changed. Save your changes to the vault?`, 15_000);
+    expect(await main.button("Discard changes")).toBeDefined();
+    await main.click("Save changes");
+    await statusSays(program, main, `Saved your changes to ${SCAN}.`);
+    const edited = Buffer.concat([files.scan!.bytes, Buffer.from(addition)]);
+    expect(await rowShows(program, main, SCAN, `${edited.length} B`)).toContain("Versions (1)");
+    expect(existsSync(copy!)).toBe(false);
+    expect((await listing(program, folderId)).docs.find((d) => d.name === SCAN)).toMatchObject({
+      size: edited.length,
+      versions: [{ size: files.scan!.bytes.length }],
+    });
+  });
+
+  it("asks to put back a download changed where it was saved, and offers no discarding for it", async () => {
+    await pressRowAction(program, main, SCAN, "Download");
+    const saved = savedPath(await statusSays(program, main, /^Saved to .*\. If you change it there you will be asked to put it back\.$/));
+    expect(dirname(saved)).toBe(join(program.env.HOME!, "Downloads"));
+    // The user edits the downloaded file in some other program.
+    const changed = Buffer.concat([readFileSync(saved), Buffer.from(" Annotated.")]);
+    writeFileSync(saved, changed);
+    await main.shows(`${SCAN} was changed. Save your changes to the vault?`, 15_000);
+    expect(await main.text()).not.toContain("Discard changes");
+    await main.picture("documents-download-changed");
+    await main.click("Save changes");
+    await statusSays(program, main, `Saved your changes to ${SCAN}.`);
+    await rowShows(program, main, SCAN, `${changed.length} B`);
+    // What was put back is the edited download, which stays where it was.
+    expect(readFileSync(saved)).toEqual(changed);
+    await pressRowAction(program, main, SCAN, "Download");
+    expect(readFileSync(savedPath(await statusSays(program, main, /^Saved to .*scan \(2\)\.pdf\./)))).toEqual(changed);
   });
 });
 

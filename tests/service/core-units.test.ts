@@ -11,7 +11,7 @@ import { useStandIn } from "./harness";
 import type { AccountFixture } from "./standin/fixture";
 import type { StandIn } from "./standin/server";
 import { vaultData } from "./standin/vault-data";
-import { createFolder, createVault, shareFolderWith, shareVaultWith, signedIn, type SignedIn } from "./vault-scenario";
+import { addPasswordVault, createFolder, createVault, shareFolderWith, shareVaultWith, signedIn, type SignedIn } from "./vault-scenario";
 
 const scenario = useStandIn();
 const TAX_PASSWORD = "tax password";
@@ -23,15 +23,7 @@ interface UnitIds {
 }
 
 async function passwordVault(service: StandIn, kim: AccountFixture, name: string): Promise<string> {
-  const id = randomUUID();
-  const key = await randomKey();
-  const lockKdf = await newKdfParams({ alg: "argon2id13", opslimit: MIN_OPSLIMIT, memlimit: MIN_MEMLIMIT });
-  const { wrapKey } = await deriveFromPassword(TAX_PASSWORD, lockKdf);
-  vaultData(service.state).addVault(
-    { id, encryptedName: await encryptJson(key, id, { name }), keyVersion: 1, locked: true, lockKdf, lockedName: await encryptJson(kim.vmk, id, { name }) },
-    { userId: kim.id, role: "owner", kind: "personal", keyWrapped: await wrapWithKey(key, wrapKey) },
-  );
-  return id;
+  return (await addPasswordVault(service, kim, name, TAX_PASSWORD)).id;
 }
 
 /** Kim signed in with a personal vault (open), another vault, an own-password vault and a folder shared with her. */

@@ -1,7 +1,7 @@
 // A signed-in device with an authenticated client and the account's keys, and the client-side steps
 // that make vaults, folders and items on the stand-in with the client's own cryptography.
 import { randomUUID } from "node:crypto";
-import { encryptJson, newFolderKeys, newVaultKey, sealTo } from "../../web/crypto";
+import { deriveFromPassword, encryptJson, MIN_MEMLIMIT, MIN_OPSLIMIT, newFolderKeys, newKdfParams, newVaultKey, randomKey, sealTo, wrapWithKey } from "../../web/crypto";
 import { authenticatedClient, type HttpClient, createTokenAuth } from "../../web/service";
 import { createTestFetch } from "./node-fetch";
 import { addAccount, addDevice, type AccountFixture } from "./standin/fixture";
@@ -40,6 +40,20 @@ export async function createVault(user: SignedIn, name: string): Promise<KeyedRe
     keyWrapped: wrappedVaultKey,
   });
   return { id, key: vaultKey };
+}
+
+/** A personal vault locked by its own password (as the web app makes one), straight into the
+ *  service's tables; answers its id and key. */
+export async function addPasswordVault(service: StandIn, owner: AccountFixture, name: string, password: string): Promise<KeyedRecord> {
+  const id = randomUUID();
+  const key = await randomKey();
+  const lockKdf = await newKdfParams({ alg: "argon2id13", opslimit: MIN_OPSLIMIT, memlimit: MIN_MEMLIMIT });
+  const { wrapKey } = await deriveFromPassword(password, lockKdf);
+  vaultData(service.state).addVault(
+    { id, encryptedName: await encryptJson(key, id, { name }), keyVersion: 1, locked: true, lockKdf, lockedName: await encryptJson(owner.vmk, id, { name }) },
+    { userId: owner.id, role: "owner", kind: "personal", keyWrapped: await wrapWithKey(key, wrapKey) },
+  );
+  return { id, key };
 }
 
 export async function createFolder(user: SignedIn, vault: KeyedRecord, name: string): Promise<KeyedRecord> {

@@ -61,6 +61,7 @@ export interface CommandResults {
   stat_document: DocumentStat;
   discard_document: null;
   plumewick_available: boolean;
+  replace_web_process: boolean;
 }
 
 type ArgsOf<A> = { -readonly [K in keyof A]: A[K] extends ArgType ? ArgTypes[A[K]] : never };

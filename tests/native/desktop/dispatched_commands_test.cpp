@@ -234,7 +234,7 @@ TEST_F(DispatchedCommands, TheQuickPageIsRefusedEveryCommand) {
       "quick", "const out = []; for (const cmd of " + names + ") out.push((await call(cmd, { keys: [] })).error);"
                " return out;");
   ASSERT_TRUE(answers.is_array()) << answers.dump();
-  ASSERT_EQ(answers.size(), 16u);
+  ASSERT_EQ(answers.size(), 17u);
   for (std::size_t i = 0; i < answers.size(); ++i) {
     EXPECT_EQ(answers[i], "window quick is not allowed to call " + std::string(corvanith::dispatch::command_specs()[i].name));
   }
@@ -303,6 +303,38 @@ TEST_F(DispatchedCommands, TrayLockQuickOpenAndARelayRoundTripReachThePages) {
   ASSERT_EQ(length, out.size() - 4);
   EXPECT_EQ(out.substr(4), R"({"asked":{"publicKey":"AAAA","type":"unlock"},"ok":true,"sealed":"v1.test"})");
   EXPECT_EQ(app.desktop->state().waiting->pending_count(), 0u);
+}
+
+// Last in the suite: the pages load again in a new process, and what earlier tests left there is gone.
+TEST_F(DispatchedCommands, TheMainPageHasItsWebProcessReplacedAndBothPagesComeBack) {
+  App& app = *shared;
+  auto* main = GTK_WIDGET(app.shell->window("main"));
+  auto* quick = GTK_WIDGET(app.shell->window("quick"));
+  ASSERT_TRUE(gtk_widget_get_visible(main));
+  app.shell->hide_window("quick");
+  ASSERT_EQ(app.page("main", "window.before = 'main'; return true;"), "true");
+  ASSERT_EQ(app.page("quick", "window.before = 'quick'; return true;"), "true");
+  // The quick page may not ask; nothing happens.
+  EXPECT_EQ(app.page("quick", "return (await call('replace_web_process')).error;"),
+            R"("window quick is not allowed to call replace_web_process")");
+  spin_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(app.page("quick", "return window.before;"), R"("quick")");
+
+  // The main page asks (its process may end before its own script could report the answer); both
+  // pages then load afresh.
+  EXPECT_EQ(app.page("main", "void call('replace_web_process'); return true;"), "true");
+  ASSERT_TRUE(spin_until([&] {
+    return app.page("main", "return window.before === undefined && !!window.__corvanith;") == "true" &&
+           app.page("quick", "return window.before === undefined && !!window.__corvanith;") == "true";
+  }));
+  ASSERT_TRUE(app.loaded());
+  EXPECT_EQ(app.shell->pages_crashed(), 0);
+  EXPECT_TRUE(gtk_widget_get_visible(main));
+  EXPECT_FALSE(gtk_widget_get_visible(quick));
+  EXPECT_STREQ(webkit_web_view_get_uri(app.shell->web_view("main")), "corvanith://app/index.html");
+  EXPECT_STREQ(webkit_web_view_get_uri(app.shell->web_view("quick")), "corvanith://app/quick.html");
+  // The new pages reach the commands as before.
+  EXPECT_EQ(app.page("main", "return await call('store_get', { keys: [] });"), R"({"ok":true,"value":{}})");
 }
 
 }  // namespace

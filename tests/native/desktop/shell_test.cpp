@@ -437,9 +437,84 @@ TEST(ShellOtherOrigin, APageAtAnotherOriginCannotCallTheShell) {
             refused);
   EXPECT_EQ(own.main("return await window.__corvanith.call({op: 'invoke', cmd: 'store_get', args: '{}'})"), refused);
   EXPECT_EQ(own.main("return await window.__corvanith.call({op: 'window', action: 'hide'})"), refused);
+  EXPECT_EQ(own.main("return await window.__corvanith.call({op: 'invoke', cmd: 'replace_web_process', args: '{}'})"), refused);
   EXPECT_EQ(own.store_get_calls, 0);
   EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(own.shell->window("main"))));
   g_signal_handler_unblock(view, decide);
+}
+
+// A replacement the shell asked for loads both pages again in a new process and is no crash; a
+// process that ended unasked is counted and said on standard error, and its pages load again too.
+TEST(ShellWebProcess, ARequestedReplacementIsNoCrashAndBothPagesComeBack) {
+  gtk_init(nullptr, nullptr);
+  Fixture own("web-process");
+  ASSERT_TRUE(own.both_loaded());
+  auto* main = GTK_WIDGET(own.shell->window("main"));
+  auto* quick = GTK_WIDGET(own.shell->window("quick"));
+  const auto mark = [&] {
+    own.main("window.marked = true; return null");
+    own.quick("window.marked = true; return null");
+  };
+  const auto both_fresh = [&] {
+    return spin_until([&] {
+      return own.main("return window.marked === undefined && !!window.received") == "true" &&
+             own.quick("return window.marked === undefined && !!window.received") == "true";
+    });
+  };
+
+  mark();
+  ASSERT_TRUE(own.shell->replace_web_process());
+  EXPECT_TRUE(own.shell->replace_web_process());  // asked twice before it ran: one replacement
+  ASSERT_TRUE(both_fresh());
+  EXPECT_EQ(own.shell->pages_crashed(), 0);
+  EXPECT_TRUE(gtk_widget_get_visible(main));
+  EXPECT_FALSE(gtk_widget_get_visible(quick));
+  EXPECT_STREQ(webkit_web_view_get_uri(own.shell->web_view("main")), "corvanith://app/index.html");
+  EXPECT_STREQ(webkit_web_view_get_uri(own.shell->web_view("quick")), "corvanith://app/quick.html");
+
+  // The ends the shell did not ask for, as WebKit reports them to each page.
+  const std::pair<WebKitWebProcessTerminationReason, const char*> unasked[] = {
+      {WEBKIT_WEB_PROCESS_CRASHED, "it crashed"},
+      {WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT, "it went over its memory limit"},
+  };
+  int expected = 0;
+  for (const auto& [reason, text] : unasked) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(shell::web_process_end_was_requested(reason));
+    EXPECT_EQ(shell::web_process_end_text(reason), text);
+    mark();
+    ::testing::internal::CaptureStderr();
+    for (const char* label : {"main", "quick"}) g_signal_emit_by_name(own.shell->web_view(label), "web-process-terminated", reason);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    expected += 2;
+    EXPECT_EQ(own.shell->pages_crashed(), expected);
+    EXPECT_NE(said.find(std::string("the main window's page stopped (") + text + "); loading it again"), std::string::npos) << said;
+    EXPECT_NE(said.find(std::string("the quick window's page stopped (") + text + ")"), std::string::npos) << said;
+    ASSERT_TRUE(both_fresh());
+  }
+  EXPECT_TRUE(shell::web_process_end_was_requested(WEBKIT_WEB_PROCESS_TERMINATED_BY_API));
+  EXPECT_TRUE(gtk_widget_get_visible(main));
+  EXPECT_FALSE(gtk_widget_get_visible(quick));
+}
+
+// A build under the driver keeps the process when the options say so: nothing is ended.
+TEST(ShellWebProcess, AKeptProcessIsNotEnded) {
+  gtk_init(nullptr, nullptr);
+  corvanith::testing::OwnedAssetTable assets{corvanith::testing::test_page_files(), corvanith::testing::test_page_scripts()};
+  shell::ShellOptions options;
+  options.assets = &assets.table();
+  options.data_dir = data_folder("kept-process");
+  options.keep_web_process = true;
+  auto built = shell::Shell::create(std::move(options));
+  ASSERT_TRUE(built);
+  auto kept = std::move(built).value();
+  ASSERT_TRUE(spin_until([&] { return kept->page_loaded("main") && kept->page_loaded("quick"); }));
+  ASSERT_EQ(run_js(kept->web_view("main"), "window.marked = true; return null").value_or(""), "null");
+  EXPECT_FALSE(kept->replace_web_process());
+  spin_for(std::chrono::milliseconds(1000));
+  EXPECT_EQ(run_js(kept->web_view("main"), "return window.marked === true").value_or(""), "true");
+  kept.reset();
+  spin_for(std::chrono::milliseconds(50));
 }
 
 TEST(ShellRestart, WebViewDataPersists) {

@@ -220,7 +220,7 @@ TEST(Dispatcher, TableEqualsTheSharedCommandList) {
   const Json list = read_command_list().at("commands");
   const auto& specs = dispatch::command_specs();
   ASSERT_EQ(list.size(), specs.size());
-  ASSERT_EQ(specs.size(), 16u);
+  ASSERT_EQ(specs.size(), 17u);
   for (std::size_t i = 0; i < specs.size(); ++i) {
     const auto& spec = specs[i];
     const Json& entry = list[i];
@@ -245,7 +245,7 @@ TEST(Dispatcher, TableEqualsTheSharedCommandList) {
 
 TEST(Dispatcher, EveryCommandIsInTheShellTableForTheMainWindowOnly) {
   Harness h;
-  EXPECT_EQ(h.table.size(), 16u);
+  EXPECT_EQ(h.table.size(), 17u);
   for (const auto& spec : dispatch::command_specs()) {
     const shell::Command* command = h.table.find(spec.name);
     ASSERT_NE(command, nullptr) << spec.name;
@@ -283,6 +283,18 @@ TEST(Dispatcher, GoodCallsAnswerTheirJson) {
   EXPECT_FALSE(fs::exists(h.temp.path() / "config" / "org.corvanith.desktop" / "chrome-host.json"));
 
   EXPECT_EQ(value_text(h.json("plumewick_available", Json::object())), "false");
+
+  // The shell's answer: replaced, or kept (a test build under the driver).
+  int replacements = 0;
+  bool replaces = true;
+  h.services->replace_web_process = [&] {
+    ++replacements;
+    return corvanith::Result<bool>(replaces);
+  };
+  EXPECT_EQ(value_text(h.json("replace_web_process", Json::object())), "true");
+  replaces = false;
+  EXPECT_EQ(value_text(h.json("replace_web_process", Json::object())), "false");
+  EXPECT_EQ(replacements, 2);
 
   const auto saved = h.raw("save_download", "hello", {{"x-name", "report%20one.txt"}});
   ASSERT_TRUE(saved.is_value()) << value_text(saved);
@@ -500,6 +512,8 @@ TEST(Dispatcher, BodyFailuresAreTheirOwnTexts) {
   h.services->env = &homeless;
   EXPECT_EQ(value_text(h.raw("save_download", "x", {})), "error: no_home");
   EXPECT_EQ(value_text(h.raw("open_document", "x", {{"x-with", "plumewick"}})), "error: no_plumewick");
+  // Before the commands are joined to the windows there is no web view to replace.
+  EXPECT_EQ(value_text(h.json("replace_web_process", Json::object())), "error: no web view to replace");
 }
 
 }  // namespace

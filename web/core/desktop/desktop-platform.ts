@@ -21,6 +21,7 @@ export interface DesktopPlatformArgs {
   session?: KeyValueStore;
   now?: () => number;
   approveExtensionKey?: ApproveExtensionKey;
+  onLocked?: () => void;
 }
 
 export type DesktopOptions = CoreOptions & { approveExtensionKey?: ApproveExtensionKey };
@@ -81,5 +82,6 @@ export function desktopPlatform(args: DesktopPlatformArgs): DesktopOptions {
   if (socket) options.WebSocket = socket;
   if (args.now) options.now = args.now;
   if (args.approveExtensionKey) options.approveExtensionKey = args.approveExtensionKey;
+  if (args.onLocked) options.onLocked = args.onLocked;
   return options;
 }

@@ -9,7 +9,17 @@ import { refreshPhoneUnlock } from "./phone-flag";
 
 async function endSession(kernel: CoreKernel): Promise<UnlockedContext | null> {
   const context = dropContext(kernel);
-  await kernel.session.remove([SESSION.unlocked, SESSION.units, SESSION.vaultKeys]);
+  const keys = [SESSION.unlocked, SESSION.units, SESSION.vaultKeys];
+  const held = context !== null || Object.keys(await kernel.session.get(keys)).length > 0;
+  await kernel.session.remove(keys);
+  // Told only when this lock ended a session, once its keys are out of the core's reach.
+  if (held) {
+    try {
+      kernel.options.onLocked?.();
+    } catch {
+      // The lock stands whatever the listener does.
+    }
+  }
   return context;
 }
 
