@@ -196,17 +196,22 @@ Result<void> Shell::build() {
     if (options_.application) gtk_window_set_application(gtk_window, options_.application);
     gtk_window_set_title(gtk_window, std::string(definition.title).c_str());
     gtk_window_set_default_size(gtk_window, definition.size.width, definition.size.height);
+    // A window of a fixed size is held at it by the window manager (minimum = maximum). GTK's own
+    // "not resizable" would give the window its web view's natural size instead, which follows the
+    // page's content: the quick window grew past its size with its page.
+    GdkGeometry geometry{};
+    int hints = 0;
     if (definition.minimum_size) {
-      GdkGeometry geometry{};
       geometry.min_width = definition.minimum_size->width;
       geometry.min_height = definition.minimum_size->height;
-      gtk_window_set_geometry_hints(gtk_window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+      hints |= GDK_HINT_MIN_SIZE;
     }
-    gtk_window_set_resizable(gtk_window, definition.resizable);
-    // A window that cannot be resized takes its child's size, so the child carries it.
     if (!definition.resizable) {
-      gtk_widget_set_size_request(GTK_WIDGET(window->view), definition.size.width, definition.size.height);
+      geometry.min_width = geometry.max_width = definition.size.width;
+      geometry.min_height = geometry.max_height = definition.size.height;
+      hints |= GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE;
     }
+    if (hints != 0) gtk_window_set_geometry_hints(gtk_window, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
     gtk_window_set_decorated(gtk_window, definition.decorations);
     gtk_window_set_keep_above(gtk_window, definition.always_on_top);
     gtk_window_set_skip_taskbar_hint(gtk_window, !definition.shown_in_taskbar);

@@ -122,7 +122,6 @@ TEST_F(ShellTest, WindowsHaveTheirDefinitionsAfterStart) {
   EXPECT_TRUE(gtk_window_get_resizable(main));
   EXPECT_TRUE(gtk_window_get_decorated(main));
   EXPECT_FALSE(gtk_window_get_skip_taskbar_hint(main));
-  EXPECT_FALSE(gtk_window_get_resizable(quick));
   EXPECT_FALSE(gtk_window_get_decorated(quick));
   EXPECT_TRUE(gtk_window_get_skip_taskbar_hint(quick));
 
@@ -141,6 +140,13 @@ TEST_F(ShellTest, WindowsHaveTheirDefinitionsAfterStart) {
     return gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ABOVE);
   }));
   spin_for(std::chrono::milliseconds(200));
+  gtk_window_get_size(quick, &width, &height);
+  EXPECT_EQ(width, 560);
+  EXPECT_EQ(height, 380);
+  // Neither a page taller than the window nor a resize request changes its size.
+  EXPECT_EQ(fixture->quick("document.body.style.minHeight = '2000px'; return document.body.scrollHeight > 1000"), "true");
+  gtk_window_resize(quick, 900, 900);
+  spin_for(std::chrono::milliseconds(300));
   gtk_window_get_size(quick, &width, &height);
   EXPECT_EQ(width, 560);
   EXPECT_EQ(height, 380);
