@@ -78,6 +78,25 @@ std::optional<WindowId> top_level_of(Display* x, Window window) {
   return std::nullopt;
 }
 
+// Whether the X input focus, where typed keys go, is `window` or inside it.
+bool focus_within(Display* x, Window window) {
+  Window current = 0;
+  int revert = 0;
+  XGetInputFocus(x, &current, &revert);
+  for (int depth = 0; depth < 64; ++depth) {
+    if (current == window) return true;
+    if (current == None || current == PointerRoot) return false;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(x, current, &root, &parent, &children, &count)) return false;
+    if (children) XFree(children);
+    if (current == root || parent == 0) return false;
+    current = parent;
+  }
+  return false;
+}
+
 std::optional<WindowId> foreground_on(GdkDisplay* display) {
   Display* x = GDK_DISPLAY_XDISPLAY(display);
   gdk_x11_display_error_trap_push(display);
@@ -92,8 +111,10 @@ std::optional<WindowId> foreground_on(GdkDisplay* display) {
                            &data) == Success &&
         data) {
       if (type == XA_WINDOW && format == 32 && count == 1) {
+        // For a moment after the active window is gone the window manager still names it, while the
+        // keys go wherever the focus fell back to: it counts only while it holds the focus.
         const Window window = *reinterpret_cast<Window*>(data);
-        if (window != 0) result = window;
+        if (window != 0 && focus_within(x, window)) result = window;
       }
       XFree(data);
     }

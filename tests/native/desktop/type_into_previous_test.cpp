@@ -135,6 +135,17 @@ TEST_F(TypeIntoPreviousTest, AClosedWindowAnswersFocusMovedAndShowsTheQuickWindo
   EXPECT_EQ(quick->focused, 1);
 }
 
+TEST_F(TypeIntoPreviousTest, AClosedWindowTheWindowManagerStillNamesActiveGetsNoKeys) {
+  // For a moment after the active window is gone, _NET_ACTIVE_WINDOW still names it, while the keys
+  // go wherever the input focus fell back to: here the other window.
+  client.destroy_window(target);
+  client.name_active(target);
+  EXPECT_EQ(type("secret"), "focus_moved");
+  EXPECT_TRUE(client.keys().empty());
+  EXPECT_EQ(client.text_of(elsewhere), U"");
+  EXPECT_EQ(quick->shown, 1);
+}
+
 TEST_F(TypeIntoPreviousTest, SwitchingWindowsWhileTypingStopsIt) {
   // Each key gives the window manager time to act on the switch before the next one.
   TypingTimings slow;

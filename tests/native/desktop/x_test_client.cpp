@@ -125,6 +125,12 @@ void XTestClient::activate(Window window) {
   XFlush(display_);
 }
 
+void XTestClient::name_active(Window window) {
+  XChangeProperty(display_, DefaultRootWindow(display_), atom("_NET_ACTIVE_WINDOW"), XA_WINDOW, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&window), 1);
+  XSync(display_, False);
+}
+
 bool XTestClient::wait_active(Window window) {
   activate(window);
   return run_until([&] { return active_window() == window; }, std::chrono::seconds(3));

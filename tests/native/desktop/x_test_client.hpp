@@ -41,6 +41,9 @@ class XTestClient {
   std::optional<Window> active_window();
   void activate(Window window);
   bool wait_active(Window window);
+  // Writes `window` into the root's _NET_ACTIVE_WINDOW without focusing it, as a window manager
+  // that has not caught up yet leaves it.
+  void name_active(Window window);
 
   // The text the keys typed into `window`, and every key press received.
   std::u32string text_of(Window window) const;
