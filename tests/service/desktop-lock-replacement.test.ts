@@ -1,5 +1,5 @@
-// The main page's replacement of its web process after a lock, with the desktop adapter built as the
-// page builds it against the stand-in: every way of locking leads to one request to the shell, made
+// The main page's replacement of its web process after a lock or a sign-out, with the desktop adapter
+// built as the page builds it against the stand-in: every way of locking leads to one request to the shell, made
 // only once the keys are gone and nothing is under way; a save held by the service finishes first;
 // the copies opened for editing are handed to the next page.
 import { describe, expect, it } from "vitest";
@@ -103,6 +103,22 @@ describe("the web process's replacement after a lock", () => {
     await new Promise((resolve) => setTimeout(resolve, 150));
     expect(desktop.app.replacement.running()).toBeNull();
     expect(desktop.asked).toHaveLength(1);
+  });
+
+  it("asks once after the user's sign-out, with the account forgotten", async () => {
+    const desktop = await unlockedDesktop();
+    await desktop.app.callCore("signOut");
+    expect(await settled(desktop.app)).toBe("replaced");
+    expect(desktop.asked).toEqual([{ state: "signed_out", savedItems: 0, handover: { openCopies: [] } }]);
+  });
+
+  it("asks nothing more for the sign-out of an app already locked", async () => {
+    const locked = await unlockedDesktop();
+    await locked.app.callCore("lock");
+    await settled(locked.app);
+    await locked.app.callCore("signOut");
+    await new Promise((resolve) => setTimeout(resolve, 150));
+    expect(locked.asked.map((a) => a.state)).toEqual(["locked"]);
   });
 
   it("lets a save the service is holding at the lock finish before asking", async () => {

@@ -59,7 +59,7 @@ export function startDesktopApp(deps: DesktopAppDeps): DesktopApp {
       ...deps,
       ...platform,
       approveExtensionKey: approval.approve,
-      onLocked: () => replacement?.afterLock(),
+      onSessionEnded: () => replacement?.afterLock(),
       openCopies,
     }),
   );

@@ -21,7 +21,7 @@ export interface DesktopPlatformArgs {
   session?: KeyValueStore;
   now?: () => number;
   approveExtensionKey?: ApproveExtensionKey;
-  onLocked?: () => void;
+  onSessionEnded?: () => void;
   /** The copies opened for editing, kept by the caller (they are handed to the next page). */
   openCopies?: OpenCopies;
 }
@@ -84,6 +84,6 @@ export function desktopPlatform(args: DesktopPlatformArgs): DesktopOptions {
   if (socket) options.WebSocket = socket;
   if (args.now) options.now = args.now;
   if (args.approveExtensionKey) options.approveExtensionKey = args.approveExtensionKey;
-  if (args.onLocked) options.onLocked = args.onLocked;
+  if (args.onSessionEnded) options.onSessionEnded = args.onSessionEnded;
   return options;
 }
