@@ -163,10 +163,17 @@ void plumewick_available_body(const Services& services, const CommandCall&, Prep
   respond(documents::plumewick_available(*services->env));
 }
 
-// Answers at once; the process that asked ends right after.
-void replace_web_process_body(const Services& services, const CommandCall&, Prepared&, Respond respond) {
+// Answers at once; the process that asked ends right after. The handover waits for the next page,
+// unless no next page comes (the process is kept, or cannot be replaced).
+void replace_web_process_body(const Services& services, const CommandCall&, Prepared& p, Respond respond) {
+  *services->handover = std::move(p.args[0]);
   auto replaced = services->replace_web_process();
+  if (!replaced || !replaced.value()) *services->handover = nullptr;
   respond(replaced ? CommandAnswer::value(replaced.value()) : CommandAnswer::error(replaced.error()));
+}
+
+void take_handover_body(const Services& services, const CommandCall&, Prepared&, Respond respond) {
+  respond(CommandAnswer::value(std::exchange(*services->handover, nullptr)));
 }
 
 // Each row of the list gets its body here; a row without one fails to compile (-Wswitch).
@@ -189,6 +196,7 @@ Body body_for(CommandId id) {
     case CommandId::discard_document: return discard_document_body;
     case CommandId::plumewick_available: return plumewick_available_body;
     case CommandId::replace_web_process: return replace_web_process_body;
+    case CommandId::take_handover: return take_handover_body;
   }
   return nullptr;
 }

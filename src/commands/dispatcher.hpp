@@ -41,6 +41,9 @@ struct DispatchServices {
   // Ends the pages' web process so they load again in a new one, or answers false when the shell
   // keeps it; asked on the main thread.
   std::function<Result<bool>()> replace_web_process = [] { return Result<bool>(fail("no web view to replace")); };
+  // What the pages hand to the pages that follow them in the new process; in this process's memory
+  // only, taken once.
+  std::shared_ptr<Json> handover = std::make_shared<Json>(nullptr);
   TypeInto type_into = [](const clip::Previous& previous, std::shared_ptr<clip::QuickWindow> quick, std::string value,
                           clip::TypingDone done) {
     clip::type_into_previous(previous, std::move(quick), std::move(value), std::move(done));

@@ -1,6 +1,7 @@
-// The main page's replacement of its web process after a lock, with the desktop adapter built as the
-// page builds it against the stand-in: every way of locking leads to one request to the shell, made
-// only once the keys are gone and nothing is under way; a save held by the service finishes first.
+// The main page's replacement of its web process after a lock or a sign-out, with the desktop adapter
+// built as the page builds it against the stand-in: every way of locking leads to one request to the shell, made
+// only once the keys are gone and nothing is under way; a save held by the service finishes first;
+// the copies opened for editing are handed to the next page.
 import { describe, expect, it } from "vitest";
 import { startDesktopApp, type DesktopApp } from "../../web/core";
 import { createMemoryRecordStore } from "../support/memory-record-store";
@@ -16,15 +17,18 @@ interface Asked {
   state: string;
   /** Item writes the service had answered by then. */
   savedItems: number;
+  /** What the page handed to the next one. */
+  handover: unknown;
 }
 
-async function unlockedDesktop() {
+async function unlockedDesktop(handedOver: unknown = null) {
   const { service } = scenario;
   const kim = await coreAccount(service, { email: "kim@example.org", password: "Kim's long master password" });
   const local = memoryStore();
   const clock = { now: Date.now() };
   const handlers = new Map<string, (event: { payload: unknown }) => void>();
   const asked: Asked[] = [];
+  const discarded: unknown[] = [];
   let app: DesktopApp | undefined;
   app = startDesktopApp({
     invoke: async (command, args) => {
@@ -32,11 +36,17 @@ async function unlockedDesktop() {
       if (command === "store_get") return local.get(a.keys as string[]);
       if (command === "store_set") return local.set(a.items as Record<string, unknown>).then(() => null);
       if (command === "store_remove") return local.remove(a.keys as string[]).then(() => null);
+      if (command === "take_handover") return handedOver;
+      if (command === "discard_document") {
+        discarded.push(a.path);
+        return null;
+      }
       if (command === "replace_web_process") {
         const status = await app!.coreInstance.handle({ type: "status" });
         asked.push({
           state: status.ok ? String((status.value as { state: string }).state) : "failed",
           savedItems: service.log.byRoute("PUT /api/items/:id").filter((e) => e.status === 200).length,
+          handover: a.handover,
         });
         return true;
       }
@@ -59,7 +69,7 @@ async function unlockedDesktop() {
   await app.callCore("signIn", { server: service.origin, email: kim.email, password: kim.password });
   expect(await app.callCore("signInCode", { code: kim.code() })).toMatchObject({ state: "unlocked" });
   await app.callCore("folders");
-  return { app, asked, clock, handlers, kim };
+  return { app, asked, clock, handlers, kim, discarded };
 }
 
 async function settled(app: DesktopApp): Promise<unknown> {
@@ -87,12 +97,28 @@ describe("the web process's replacement after a lock", () => {
     expect(desktop.app.replacement.running()).toBeNull();
     await lock(desktop);
     expect(await settled(desktop.app)).toBe("replaced");
-    expect(desktop.asked.map((a) => a.state)).toEqual(["locked"]);
+    expect(desktop.asked).toEqual([{ state: "locked", savedItems: 0, handover: { openCopies: [] } }]);
     // A lock of a locked app ends no session: nothing more is asked.
     await desktop.app.callCore("lock");
     await new Promise((resolve) => setTimeout(resolve, 150));
     expect(desktop.app.replacement.running()).toBeNull();
     expect(desktop.asked).toHaveLength(1);
+  });
+
+  it("asks once after the user's sign-out, with the account forgotten", async () => {
+    const desktop = await unlockedDesktop();
+    await desktop.app.callCore("signOut");
+    expect(await settled(desktop.app)).toBe("replaced");
+    expect(desktop.asked).toEqual([{ state: "signed_out", savedItems: 0, handover: { openCopies: [] } }]);
+  });
+
+  it("asks nothing more for the sign-out of an app already locked", async () => {
+    const locked = await unlockedDesktop();
+    await locked.app.callCore("lock");
+    await settled(locked.app);
+    await locked.app.callCore("signOut");
+    await new Promise((resolve) => setTimeout(resolve, 150));
+    expect(locked.asked.map((a) => a.state)).toEqual(["locked"]);
   });
 
   it("lets a save the service is holding at the lock finish before asking", async () => {
@@ -106,7 +132,15 @@ describe("the web process's replacement after a lock", () => {
     held.release();
     await saving.catch(() => undefined);
     expect(await settled(desktop.app)).toBe("replaced");
-    expect(desktop.asked).toEqual([{ state: "locked", savedItems: 1 }]);
+    expect(desktop.asked).toEqual([{ state: "locked", savedItems: 1, handover: { openCopies: [] } }]);
+  });
+
+  it("takes back the copies opened for editing that the page before it handed over", async () => {
+    const copy = { id: "doc-1", path: "/run/user/1/copies/a/Plan.odt", name: "Plan.odt", size: 3, mtime: 1, changed: true };
+    const desktop = await unlockedDesktop({ openCopies: [copy] });
+    // They are this page's own again: signing out wipes them, as it wipes every open copy.
+    await desktop.app.callCore("signOut");
+    expect(desktop.discarded).toEqual([copy.path]);
   });
 
   it("asks nothing when the user unlocks again before the page settled", async () => {

@@ -49,11 +49,12 @@ export interface CoreOptions {
   /** Answers whether the user approves an extension key; without it no key is ever approved. */
   approveExtensionKey?: (question: ExtensionKeyQuestion) => Promise<boolean> | boolean;
   /**
-   * Told each time a lock ended an open session, after the core dropped its keys (any lock: the
-   * lock message, the background tick's idle lock, a unit closing the last one). The desktop page
-   * uses it to have its web process replaced, so nothing the old page held stays in memory.
+   * Told each time a lock or a sign-out ended an open session, after the core dropped its keys (any
+   * lock: the lock message, the background tick's idle lock, a unit closing the last one; any
+   * sign-out, the user's or the service's). The desktop page uses it to have its web process
+   * replaced, so nothing the old page held stays in memory.
    */
-  onLocked?: () => void;
+  onSessionEnded?: () => void;
   /** Called once at creation; answers the documents handlers to add to the table. */
   documents?: (context: DocumentsContext) => DocumentHandlers;
 }

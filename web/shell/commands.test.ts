@@ -44,7 +44,7 @@ type AnyWrapper = (...args: unknown[]) => Promise<unknown>;
 describe("commandTable", () => {
   it("is the shared command list: names, argument keys and types in order, raw bodies, headers, answers", () => {
     expect(Object.keys(commandTable)).toEqual(listed.map((c) => c.name));
-    expect(listed).toHaveLength(17);
+    expect(listed).toHaveLength(18);
     for (const command of listed) {
       const shape = commandTable[command.name as CommandName];
       if (command.body === "raw") {

@@ -62,6 +62,7 @@ export interface CommandResults {
   discard_document: null;
   plumewick_available: boolean;
   replace_web_process: boolean;
+  take_handover: JsonValue;
 }
 
 type ArgsOf<A> = { -readonly [K in keyof A]: A[K] extends ArgType ? ArgTypes[A[K]] : never };

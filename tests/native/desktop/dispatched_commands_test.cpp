@@ -234,7 +234,7 @@ TEST_F(DispatchedCommands, TheQuickPageIsRefusedEveryCommand) {
       "quick", "const out = []; for (const cmd of " + names + ") out.push((await call(cmd, { keys: [] })).error);"
                " return out;");
   ASSERT_TRUE(answers.is_array()) << answers.dump();
-  ASSERT_EQ(answers.size(), 17u);
+  ASSERT_EQ(answers.size(), 18u);
   for (std::size_t i = 0; i < answers.size(); ++i) {
     EXPECT_EQ(answers[i], "window quick is not allowed to call " + std::string(corvanith::dispatch::command_specs()[i].name));
   }
@@ -322,7 +322,7 @@ TEST_F(DispatchedCommands, TheMainPageHasItsWebProcessReplacedAndBothPagesComeBa
 
   // The main page asks (its process may end before its own script could report the answer); both
   // pages then load afresh.
-  EXPECT_EQ(app.page("main", "void call('replace_web_process'); return true;"), "true");
+  EXPECT_EQ(app.page("main", "void call('replace_web_process', { handover: { openCopies: [{ id: 'd1' }] } }); return true;"), "true");
   ASSERT_TRUE(spin_until([&] {
     return app.page("main", "return window.before === undefined && !!window.__corvanith;") == "true" &&
            app.page("quick", "return window.before === undefined && !!window.__corvanith;") == "true";
@@ -333,8 +333,10 @@ TEST_F(DispatchedCommands, TheMainPageHasItsWebProcessReplacedAndBothPagesComeBa
   EXPECT_FALSE(gtk_widget_get_visible(quick));
   EXPECT_STREQ(webkit_web_view_get_uri(app.shell->web_view("main")), "corvanith://app/index.html");
   EXPECT_STREQ(webkit_web_view_get_uri(app.shell->web_view("quick")), "corvanith://app/quick.html");
-  // The new pages reach the commands as before.
+  // The new pages reach the commands as before, and the new main page takes what the old one handed over, once.
   EXPECT_EQ(app.page("main", "return await call('store_get', { keys: [] });"), R"({"ok":true,"value":{}})");
+  EXPECT_EQ(app.page("main", "return [await call('take_handover'), await call('take_handover')];"),
+            R"([{"ok":true,"value":{"openCopies":[{"id":"d1"}]}},{"ok":true,"value":null}])");
 }
 
 }  // namespace

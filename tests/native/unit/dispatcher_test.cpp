@@ -220,7 +220,7 @@ TEST(Dispatcher, TableEqualsTheSharedCommandList) {
   const Json list = read_command_list().at("commands");
   const auto& specs = dispatch::command_specs();
   ASSERT_EQ(list.size(), specs.size());
-  ASSERT_EQ(specs.size(), 17u);
+  ASSERT_EQ(specs.size(), 18u);
   for (std::size_t i = 0; i < specs.size(); ++i) {
     const auto& spec = specs[i];
     const Json& entry = list[i];
@@ -245,7 +245,7 @@ TEST(Dispatcher, TableEqualsTheSharedCommandList) {
 
 TEST(Dispatcher, EveryCommandIsInTheShellTableForTheMainWindowOnly) {
   Harness h;
-  EXPECT_EQ(h.table.size(), 17u);
+  EXPECT_EQ(h.table.size(), 18u);
   for (const auto& spec : dispatch::command_specs()) {
     const shell::Command* command = h.table.find(spec.name);
     ASSERT_NE(command, nullptr) << spec.name;
@@ -291,9 +291,19 @@ TEST(Dispatcher, GoodCallsAnswerTheirJson) {
     ++replacements;
     return corvanith::Result<bool>(replaces);
   };
-  EXPECT_EQ(value_text(h.json("replace_web_process", Json::object())), "true");
+  // The handover goes to the next page's one take; a kept process leaves none behind.
+  const Json handover = {{"openCopies", {{{"id", "d1"}, {"path", "/run/x/a.odt"}}}}};
+  EXPECT_EQ(value_text(h.json("take_handover", Json::object())), "null");
+  EXPECT_EQ(value_text(h.json("replace_web_process", {{"handover", handover}})), "true");
+  EXPECT_EQ(value_text(h.json("take_handover", Json::object())), handover.dump());
+  EXPECT_EQ(value_text(h.json("take_handover", Json::object())), "null");
   replaces = false;
-  EXPECT_EQ(value_text(h.json("replace_web_process", Json::object())), "false");
+  EXPECT_EQ(value_text(h.json("replace_web_process", {{"handover", handover}})), "false");
+  EXPECT_EQ(value_text(h.json("take_handover", Json::object())), "null");
+  EXPECT_EQ(replacements, 2);
+  // The handover is required (null when there is nothing to hand over).
+  EXPECT_EQ(value_text(h.json("replace_web_process", Json::object())),
+            "error: argument handover of command replace_web_process: missing");
   EXPECT_EQ(replacements, 2);
 
   const auto saved = h.raw("save_download", "hello", {{"x-name", "report%20one.txt"}});
@@ -513,7 +523,9 @@ TEST(Dispatcher, BodyFailuresAreTheirOwnTexts) {
   EXPECT_EQ(value_text(h.raw("save_download", "x", {})), "error: no_home");
   EXPECT_EQ(value_text(h.raw("open_document", "x", {{"x-with", "plumewick"}})), "error: no_plumewick");
   // Before the commands are joined to the windows there is no web view to replace.
-  EXPECT_EQ(value_text(h.json("replace_web_process", Json::object())), "error: no web view to replace");
+  EXPECT_EQ(value_text(h.json("replace_web_process", {{"handover", {{"openCopies", Json::array()}}}})),
+            "error: no web view to replace");
+  EXPECT_EQ(value_text(h.json("take_handover", Json::object())), "null");
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ TEST(PermissionTable, MainHoldsTheCommandsQuickOnlyTheDefaults) {
   const char* commands[] = {"clip_copy", "discard_document", "keystore_get", "keystore_remove", "keystore_set",
                             "native_answer", "native_setup", "open_document", "plumewick_available",
                             "read_document", "replace_web_process", "save_download", "stat_document", "store_get",
-                            "store_remove", "store_set", "type_into_previous"};
+                            "store_remove", "store_set", "take_handover", "type_into_previous"};
   for (const auto* command : commands) {
     const auto permission = shell::allow_permission_for(command);
     EXPECT_TRUE(table.allows("main", permission)) << permission;

@@ -4,6 +4,7 @@ import { apiRequest, isApiError } from "../../service";
 import type { CoreKernel } from "../kernel";
 import { ensureOpen } from "../session/ensure-open";
 import { dropContext } from "../session/drop-context";
+import { tellSessionEnded } from "../session/session-ended";
 import { readStatus, type CoreStatus } from "../status";
 import { LOCAL, SESSION, isObject, type SignedOutReason } from "../store-keys";
 import { forgetPin } from "./forget-pin";
@@ -14,7 +15,7 @@ import { forgetPin } from "./forget-pin";
  * that were waiting; every other sign-out clears them.
  */
 export async function signOutLocally(kernel: CoreKernel, reason?: SignedOutReason): Promise<void> {
-  dropContext(kernel);
+  const held = dropContext(kernel) !== null || Object.keys(await kernel.session.get([SESSION.unlocked])).length > 0;
   for (const step of kernel.signOutSteps) await Promise.resolve().then(step).catch(() => undefined);
   const account = (await kernel.local.get([LOCAL.account]))[LOCAL.account];
   const userId = isObject(account) && typeof account.userId === "string" ? account.userId : undefined;
@@ -28,6 +29,8 @@ export async function signOutLocally(kernel: CoreKernel, reason?: SignedOutReaso
   await kernel.local.remove([LOCAL.account, LOCAL.device, LOCAL.tokens, LOCAL.extensionKeys]);
   await forgetPin(kernel);
   if (reason !== undefined) await kernel.local.set({ [LOCAL.signedOutReason]: reason });
+  // Only once everything is forgotten, so a host that starts afresh finds the account gone.
+  if (held) tellSessionEnded(kernel);
 }
 
 async function logoutRequest(kernel: CoreKernel, server: string, tokens: Record<string, unknown>): Promise<void> {

@@ -1,11 +1,13 @@
 // The start of the main window's page: the one core of the program, the lock watcher and its
 // listeners, the background tick and the window handlers, in that order. Made once at load.
+import { OpenCopies } from "../../documents";
 import { createRecordStore } from "../../vault";
 import { createCore, type Core } from "../create-core";
 import type { CoreAnswer } from "../message";
 import { createCallCore, type CallCore } from "./call-core";
 import { desktopPlatform, type ApproveExtensionKey, type DesktopPlatformArgs } from "./desktop-platform";
 import { createExtensionApproval, type ShownWindow } from "./extension-asker";
+import { handoverOf, restoreHandover } from "./handover";
 import { createInFlight, type InFlight } from "./in-flight";
 import { createLockListeners, createLockWatcher, type LockWatcher } from "./lock-watcher";
 import { createReplaceAfterLock, type ReplaceAfterLock, type ReplaceAfterLockDeps } from "./replace-after-lock";
@@ -49,13 +51,16 @@ export function startDesktopApp(deps: DesktopAppDeps): DesktopApp {
     fetch: deps.fetch,
     cacheStore: deps.cacheStore ?? createRecordStore(),
   });
+  // Kept here so that they can be handed to the page that follows this one in a new process.
+  const openCopies = new OpenCopies();
   let replacement: ReplaceAfterLock | undefined;
   const coreInstance = createCore(
     desktopPlatform({
       ...deps,
       ...platform,
       approveExtensionKey: approval.approve,
-      onLocked: () => replacement?.afterLock(),
+      onSessionEnded: () => replacement?.afterLock(),
+      openCopies,
     }),
   );
   const untrackedHandle = (message: unknown): Promise<CoreAnswer> => coreInstance.handle(message);
@@ -69,7 +74,7 @@ export function startDesktopApp(deps: DesktopAppDeps): DesktopApp {
       const answer = await untrackedHandle({ type: "status" });
       return answer.ok && (answer.value as { state?: unknown } | null)?.state !== "unlocked";
     },
-    replace: () => deps.invoke("replace_web_process", {}),
+    replace: () => deps.invoke("replace_web_process", { handover: handoverOf(openCopies) }),
   });
   const listeners = createLockListeners();
   const watcher = createLockWatcher({ handle }, listeners.callAll);
@@ -99,6 +104,11 @@ export function startDesktopApp(deps: DesktopAppDeps): DesktopApp {
     lockChanged: listeners.callAll,
     nativeDeadlineMs: deps.nativeDeadlineMs,
   });
+  // What the page before this one handed over when its process was replaced (nothing at start-up).
+  void inFlight
+    .track(() => deps.invoke("take_handover", {}))
+    .then((handed) => restoreHandover(handed, openCopies))
+    .catch(() => undefined);
   // The handlers are in place before the first tick, so a lock it finds reaches a listening window.
   const every = deps.setInterval ?? ((run: () => void, ms: number) => globalThis.setInterval(run, ms));
   every(() => void backgroundTick(), BACKGROUND_TICK_MS);

@@ -1,6 +1,6 @@
 // Turns the shell into the platform of the client core: every option of `createCore` bound to a
 // shell command, the shell's fetch and notifications, or the web view's own database and WebSocket.
-import { createDocumentHandlers } from "../../documents";
+import { createDocumentHandlers, type OpenCopies } from "../../documents";
 import type { FetchFn, RealtimeSocketConstructor } from "../../service";
 import { createRecordStore, type RecordStore } from "../../vault";
 import type { DocumentsContext } from "../documents-context";
@@ -21,7 +21,9 @@ export interface DesktopPlatformArgs {
   session?: KeyValueStore;
   now?: () => number;
   approveExtensionKey?: ApproveExtensionKey;
-  onLocked?: () => void;
+  onSessionEnded?: () => void;
+  /** The copies opened for editing, kept by the caller (they are handed to the next page). */
+  openCopies?: OpenCopies;
 }
 
 export type DesktopOptions = CoreOptions & { approveExtensionKey?: ApproveExtensionKey };
@@ -72,7 +74,7 @@ export function desktopPlatform(args: DesktopPlatformArgs): DesktopOptions {
     keystore: shellKeystore(invoke),
     typeOut: (value) => invoke("type_into_previous", { value: String(value) }),
     nativeHost: (on) => invoke("native_setup", { on: Boolean(on) }),
-    documents: (context: DocumentsContext) => createDocumentHandlers({ ...context, ...shell }),
+    documents: (context: DocumentsContext) => createDocumentHandlers({ ...context, ...shell }, args.openCopies),
     notify: args.notify ?? (() => undefined),
     focused: () => true,
     deviceName: desktopDeviceName(),
@@ -82,6 +84,6 @@ export function desktopPlatform(args: DesktopPlatformArgs): DesktopOptions {
   if (socket) options.WebSocket = socket;
   if (args.now) options.now = args.now;
   if (args.approveExtensionKey) options.approveExtensionKey = args.approveExtensionKey;
-  if (args.onLocked) options.onLocked = args.onLocked;
+  if (args.onSessionEnded) options.onSessionEnded = args.onSessionEnded;
   return options;
 }

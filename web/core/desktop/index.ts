@@ -4,6 +4,7 @@ export * from "./desktop-platform";
 export * from "./device-name";
 export * from "./document-shell";
 export * from "./extension-asker";
+export * from "./handover";
 export * from "./in-flight";
 export * from "./lock-watcher";
 export * from "./memory-session";

@@ -1,5 +1,5 @@
-// After a lock the page has the shell replace its web process. The engine keeps what it freed
-// (the vault key's bytes, decrypted values, the master password's bytes given to the key
+// After a lock or a sign-out the page has the shell replace its web process. The engine keeps
+// what it freed (the vault key's bytes, decrypted values, the master password's bytes given to the key
 // derivation) until that memory happens to be reused, and a reload keeps the same process; only a
 // new process leaves none of it behind. Before asking, the page waits until nothing is under way
 // that could still write (a save, an upload, a transaction of the encrypted cache), so the
@@ -26,7 +26,7 @@ export interface ReplaceAfterLockDeps {
 }
 
 export interface ReplaceAfterLock {
-  /** Told at every lock: starts waiting, unless a wait is already under way. */
+  /** Told at every lock and sign-out: starts waiting, unless a wait is already under way. */
   afterLock(): void;
   /** The wait under way, if any, settling with what came of it. */
   running(): Promise<ReplaceOutcome> | null;

@@ -6,6 +6,7 @@ import { SESSION } from "../store-keys";
 import type { UnlockedContext } from "../unlocked-context";
 import { dropContext } from "./drop-context";
 import { refreshPhoneUnlock } from "./phone-flag";
+import { tellSessionEnded } from "./session-ended";
 
 async function endSession(kernel: CoreKernel): Promise<UnlockedContext | null> {
   const context = dropContext(kernel);
@@ -13,13 +14,7 @@ async function endSession(kernel: CoreKernel): Promise<UnlockedContext | null> {
   const held = context !== null || Object.keys(await kernel.session.get(keys)).length > 0;
   await kernel.session.remove(keys);
   // Told only when this lock ended a session, once its keys are out of the core's reach.
-  if (held) {
-    try {
-      kernel.options.onLocked?.();
-    } catch {
-      // The lock stands whatever the listener does.
-    }
-  }
+  if (held) tellSessionEnded(kernel);
   return context;
 }
 
