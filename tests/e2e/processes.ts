@@ -12,6 +12,16 @@ function parentOf(pid: number): number | undefined {
   }
 }
 
+/** Whether the process still exists. */
+export function alive(pid: number): boolean {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 function allPids(): number[] {
   return readdirSync("/proc").filter((name) => /^[0-9]+$/.test(name)).map(Number);
 }

@@ -9,7 +9,7 @@ import { createServer } from "node:net";
 import { afterAll, beforeAll, expect } from "vitest";
 import { startStandIn, type StandIn, type StandInOptions } from "../service/standin/index";
 import { PROGRAM } from "./paths";
-import { findBelow, processTree } from "./processes";
+import { alive, findBelow, processTree } from "./processes";
 import { WebDriverSession } from "./webdriver";
 
 export { PROGRAM, ROOT } from "./paths";
@@ -47,15 +47,6 @@ async function freePort(): Promise<number> {
 }
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
-
-function alive(pid: number): boolean {
-  try {
-    process.kill(pid, 0);
-    return true;
-  } catch {
-    return false;
-  }
-}
 
 /** SIGTERM, then SIGKILL if it is still there after 5 s. */
 async function endProcess(pid: number): Promise<void> {

@@ -1,6 +1,7 @@
 // The program's web process (both windows' pages run in one): finding it, and waiting for the new
 // one that a lock brings when the program replaces it (useProgram({ replaceWebProcessAtLock: true })).
 import { readFileSync } from "node:fs";
+import { alive } from "./processes";
 import { waitFor, type Program } from "./program";
 
 function commandName(pid: number): string {
@@ -14,15 +15,6 @@ function commandName(pid: number): string {
 /** The program's web processes now (the kernel cuts "WebKitWebProcess" to 15 characters). */
 export function webProcesses(program: Pick<Program, "processes">): number[] {
   return program.processes().filter((pid) => commandName(pid) === "WebKitWebProces");
-}
-
-function alive(pid: number): boolean {
-  try {
-    process.kill(pid, 0);
-    return true;
-  } catch {
-    return false;
-  }
 }
 
 /**

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { deferred } from "../../../tests/support/deferred";
 import { createInFlight } from "./in-flight";
 
 beforeEach(() => {
@@ -7,16 +8,6 @@ beforeEach(() => {
 afterEach(() => {
   vi.useRealTimers();
 });
-
-function deferred<T = void>() {
-  let resolve!: (value: T) => void;
-  let reject!: (error: unknown) => void;
-  const promise = new Promise<T>((ok, no) => {
-    resolve = ok;
-    reject = no;
-  });
-  return { promise, resolve, reject };
-}
 
 /** Settles `promise` while advancing the fake clock; answers its value and the time it took. */
 async function timed<T>(promise: Promise<T>, step = 10, limit = 60_000): Promise<{ value: T; ms: number }> {

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { deferred } from "../../../tests/support/deferred";
 import { createInFlight, type InFlight } from "./in-flight";
 import { createReplaceAfterLock, type ReplaceOutcome } from "./replace-after-lock";
 
@@ -8,14 +9,6 @@ beforeEach(() => {
 afterEach(() => {
   vi.useRealTimers();
 });
-
-function deferred<T = void>() {
-  let resolve!: (value: T) => void;
-  const promise = new Promise<T>((ok) => {
-    resolve = ok;
-  });
-  return { promise, resolve };
-}
 
 interface Rig {
   inFlight: InFlight;

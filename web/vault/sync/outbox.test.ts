@@ -3,6 +3,7 @@ import { randomKey } from "../../crypto";
 import { ApiError, type HttpClient } from "../../service";
 import { createEncryptedCache, type EncryptedCache } from "../store/encrypted-cache";
 import { createMemoryRecordStore } from "../../../tests/support/memory-record-store";
+import { deferred } from "../../../tests/support/deferred";
 import { listOutbox, outboxInFlight, pushOutbox, queueChange, type OutboxChange, type PushOptions } from "./outbox";
 
 let cache: EncryptedCache;
@@ -106,12 +107,6 @@ function pushWith(http: HttpClient, extra: Partial<PushOptions> = {}) {
     now: () => Date.UTC(2026, 2, 5),
     ...extra,
   });
-}
-
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  const promise = new Promise<T>((r) => (resolve = r));
-  return { promise, resolve };
 }
 
 describe("pushing the outbox", () => {
