@@ -4,12 +4,14 @@
 // number of times (CORVANITH_SOAK_CYCLES, 100 by default); then, for CORVANITH_SOAK_MINUTES (30 by
 // default), quick-window queries and switching between the Passwords, Codes and Settings views with a
 // search in the Passwords tab (CORVANITH_SOAK_USE picks one of them). The whole program's proportional set size (every process it started)
-// is taken after the first cycle and at the end; the end may be at most 10 % above the first.
+// is taken after the first cycle and at the end; the end may be at most 10 % above the first. The
+// pages only the program uses (private memory) are printed beside it: unlike the proportional size they
+// do not move when other programs on the machine load or drop the same libraries.
 import { readFileSync } from "node:fs";
 import { loadavg } from "node:os";
 import { expect, it } from "vitest";
 import { useProgram, type Program } from "../e2e/program";
-import { pssBytes } from "../e2e/processes";
+import { privateBytes, pssBytes } from "../e2e/processes";
 import { accountWithLogins, loginTitle } from "../e2e/seed-logins";
 import { chooseTrayEntry } from "../e2e/tray";
 
@@ -25,6 +27,8 @@ const KDF = { opslimit: 2, memlimit: 19_922_944 };
 // Idle time before each of the three readings: right after heavy use the engine still holds garbage
 // it has not collected yet; a user's program that sits idle gets the chance to collect it.
 const SETTLE_MS = Number(process.env.CORVANITH_SOAK_SETTLE_SECONDS ?? 15) * 1000;
+// Rounds of use made in one driver call.
+const ROUNDS_PER_CALL = Number(process.env.CORVANITH_SOAK_ROUNDS_PER_CALL ?? 20);
 
 const program = useProgram();
 const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -76,48 +80,47 @@ const lockByButton = () =>
      await until("the unlock form", () => document.querySelector('form[aria-label="Unlock"]'), 30000);`,
   );
 
-/** The Passwords tab with a search shown. */
-const searchPasswords = (query: string, title: string) =>
-  page(
-    "main",
-    `const [query, title] = args;
-     (await until("the Passwords tab", () => button("nav.tabs", "Passwords"), 10000)).click();
+// Each step below runs a batch of rounds in one driver call: every call of the driver's own costs the
+// web process memory (about 6 KB a call with nothing done in the page, measured over 5,000 calls), which
+// would be counted against the program.
+const SEARCH = `(await until("the Passwords tab", () => button("nav.tabs", "Passwords"), 10000)).click();
      const search = await until("the search field", () => document.querySelector('section[aria-label="Passwords"] input[type="search"]'), 10000);
-     setValue(search, query);
-     await until("the row", () => [...document.querySelectorAll('section[aria-label="Passwords"] li')].some((li) => li.textContent.includes(title)), 20000);`,
-    query,
-    title,
-  );
-
-/** The Codes tab, then Settings. */
-const visitCodesAndSettings = () =>
-  page(
-    "main",
-    `(await until("the Codes tab", () => button("nav.tabs", "Codes"), 10000)).click();
+     setValue(search, title);
+     await until("the row", () => [...document.querySelectorAll('section[aria-label="Passwords"] li')].some((li) => li.textContent.includes(title)), 20000);`;
+const CODES_AND_SETTINGS = `(await until("the Codes tab", () => button("nav.tabs", "Codes"), 10000)).click();
      await until("the Codes view", () => document.getElementById("codes-heading"), 10000);
      (await until("the Settings button", () => document.querySelector('header button[aria-label="Settings"]'), 10000)).click();
-     await until("the Settings view", () => document.querySelector('section[aria-label="Settings"]'), 10000);`,
+     await until("the Settings view", () => document.querySelector('section[aria-label="Settings"]'), 10000);`;
+const QUICK = `const field = await until("the quick field", () => document.querySelector('input[aria-label="Search Corvanith"]'), 10000);
+     setValue(field, title);
+     await until("the quick row", () => [...document.querySelectorAll("ul.items li")].some((li) => li.textContent.includes(title)), 20000);`;
+
+/** For each title: the Passwords tab with a search for it (when `search`), then Codes and Settings (when `tabs`). */
+const switchViews = (titles: string[], steps: { search: boolean; tabs: boolean } = { search: true, tabs: true }) =>
+  page(
+    "main",
+    `const [titles, steps] = args;
+     for (const title of titles) {
+       if (steps.search) { ${SEARCH} }
+       if (steps.tabs) { ${CODES_AND_SETTINGS} }
+     }`,
+    titles,
+    steps,
   );
 
-/** The Passwords tab with a search shown, then Codes, then Settings. */
-const switchViews = async (query: string, title: string) => {
-  await searchPasswords(query, title);
-  await visitCodesAndSettings();
-};
-
-const quickQuery = (query: string, title: string) =>
+/** Each title typed into the quick window's field, waiting for its row. */
+const quickQueries = (titles: string[]) =>
   page(
     "quick",
-    `const [query, title] = args;
-     const field = await until("the quick field", () => document.querySelector('input[aria-label="Search Corvanith"]'), 10000);
-     setValue(field, query);
-     await until("the quick row", () => [...document.querySelectorAll("ul.items li")].some((li) => li.textContent.includes(title)), 20000);`,
-    query,
-    title,
+    `const [titles] = args;
+     for (const title of titles) { ${QUICK} }`,
+    titles,
   );
 
 interface Reading {
   total: number;
+  /** The pages no other process uses: steady whatever else runs on the machine. */
+  own: number;
   processes: number;
   /** The processes above 1 MiB, by command name: where the memory is. */
   parts: string;
@@ -132,12 +135,17 @@ function commandName(pid: number): string {
 }
 
 function programPss(p: Program): Reading {
-  const each = p.processes().map((pid) => ({ name: commandName(pid), bytes: pssBytes(pid) }));
+  const each = p.processes().map((pid) => ({ name: commandName(pid), bytes: pssBytes(pid), own: privateBytes(pid) }));
   const parts = each
     .filter((e) => e.bytes > 1048576)
     .map((e) => `${e.name} ${mib(e.bytes)}`)
     .join(", ");
-  return { total: each.reduce((sum, e) => sum + e.bytes, 0), processes: each.length, parts };
+  return {
+    total: each.reduce((sum, e) => sum + e.bytes, 0),
+    own: each.reduce((sum, e) => sum + e.own, 0),
+    processes: each.length,
+    parts,
+  };
 }
 
 /** The reading right after use and the one after the idle pause, both printed; answers the settled one. */
@@ -145,7 +153,9 @@ async function settledPss(p: Program, when: string): Promise<Reading> {
   const busy = programPss(p);
   await pause(SETTLE_MS);
   const settled = programPss(p);
-  console.log(`${when}: ${mib(busy.total)} MiB right after, ${mib(settled.total)} MiB after ${SETTLE_MS / 1000} s idle (${settled.parts}), ${load()}`);
+  console.log(
+    `${when}: ${mib(busy.total)} MiB right after, ${mib(settled.total)} MiB after ${SETTLE_MS / 1000} s idle (${settled.parts}; private ${mib(settled.own)} MiB), ${load()}`,
+  );
   return settled;
 }
 
@@ -159,9 +169,9 @@ it(`keeps the program's memory flat over ${CYCLES} lock cycles and ${MINUTES} mi
   const firstUnlock = Date.now();
   await unlockByForm();
   console.log(`first unlock by the form: ${Date.now() - firstUnlock} ms`);
-  await switchViews(loginTitle(1), loginTitle(1));
+  await switchViews([loginTitle(1)]);
   await chooseTrayEntry(program.pid, "Quick search");
-  await quickQuery(loginTitle(2), loginTitle(2));
+  await quickQueries([loginTitle(2)]);
   const first = await settledPss(program, "after the first cycle");
 
   const cycleStart = Date.now();
@@ -175,20 +185,21 @@ it(`keeps the program's memory flat over ${CYCLES} lock cycles and ${MINUTES} mi
 
   const useStart = Date.now();
   let rounds = 0;
+  const steps = { search: USE.includes("views") || USE.includes("search"), tabs: USE.includes("views") || USE.includes("tabs") };
   while (Date.now() - useStart < MINUTES * 60_000) {
-    const n = (rounds * 577) % ITEMS;
-    if (USE.includes("quick")) await quickQuery(loginTitle(n), loginTitle(n));
-    if (USE.includes("views") || USE.includes("search")) await searchPasswords(loginTitle(ITEMS - 1 - n), loginTitle(ITEMS - 1 - n));
-    if (USE.includes("views") || USE.includes("tabs")) await visitCodesAndSettings();
-    rounds += 1;
-    if (rounds % 20 === 0) console.log(`use: ${rounds} rounds, ${((Date.now() - useStart) / 60_000).toFixed(1)} min: ${mib(programPss(program).total)} MiB, ${load()}`);
+    const batch = Array.from({ length: ROUNDS_PER_CALL }, (_, i) => ((rounds + i) * 577) % ITEMS);
+    if (USE.includes("quick")) await quickQueries(batch.map((n) => loginTitle(n)));
+    if (steps.search || steps.tabs) await switchViews(batch.map((n) => loginTitle(ITEMS - 1 - n)), steps);
+    rounds += ROUNDS_PER_CALL;
+    console.log(`use: ${rounds} rounds, ${((Date.now() - useStart) / 60_000).toFixed(1)} min: ${mib(programPss(program).total)} MiB, ${load()}`);
   }
   const usedMinutes = (Date.now() - useStart) / 60_000;
   const last = await settledPss(program, "at the end");
   const growth = (last.total / first.total - 1) * 100;
 
+  const ownGrowth = (last.own / first.own - 1) * 100;
   console.log(`whole program PSS after the first unlock cycle: ${mib(first.total)} MiB over ${first.processes} processes`);
   console.log(`after ${CYCLES} lock/unlock cycles through the screens (${(cyclesMs / 1000).toFixed(0)} s): ${mib(afterCycles.total)} MiB over ${afterCycles.processes} processes`);
-  console.log(`after ${usedMinutes.toFixed(1)} minutes of quick-window queries and view switching (${rounds} rounds): ${mib(last.total)} MiB over ${last.processes} processes (${growth >= 0 ? "+" : ""}${growth.toFixed(1)} % against the first cycle, limit +10 %)`);
+  console.log(`after ${usedMinutes.toFixed(1)} minutes of quick-window queries and view switching (${rounds} rounds): ${mib(last.total)} MiB over ${last.processes} processes (${growth >= 0 ? "+" : ""}${growth.toFixed(1)} % against the first cycle, limit +10 %); private memory ${mib(first.own)} → ${mib(last.own)} MiB (${ownGrowth >= 0 ? "+" : ""}${ownGrowth.toFixed(1)} %)`);
   expect(growth).toBeLessThanOrEqual(10);
 });

@@ -54,13 +54,27 @@ export function findBelow(ancestor: number, executable: string): number | undefi
   });
 }
 
-/** Proportional set size in bytes (shared pages split between their users), 0 for a process gone. */
-export function pssBytes(pid: number): number {
+function rollupBytes(pid: number, fields: string[]): number {
   try {
     const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
-    const kib = /^Pss:\s+([0-9]+) kB/m.exec(rollup);
-    return kib ? Number(kib[1]) * 1024 : 0;
+    return fields.reduce((sum, field) => {
+      const kib = new RegExp(`^${field}:\\s+([0-9]+) kB`, "m").exec(rollup);
+      return sum + (kib ? Number(kib[1]) * 1024 : 0);
+    }, 0);
   } catch {
     return 0;
   }
+}
+
+/** Proportional set size in bytes (shared pages split between their users), 0 for a process gone. */
+export function pssBytes(pid: number): number {
+  return rollupBytes(pid, ["Pss"]);
+}
+
+/**
+ * The pages only this process uses, in bytes. Unlike the proportional size it does not move when
+ * other programs start or end using the same libraries, so it shows growth on a shared machine.
+ */
+export function privateBytes(pid: number): number {
+  return rollupBytes(pid, ["Private_Clean", "Private_Dirty"]);
 }
