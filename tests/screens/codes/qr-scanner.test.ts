@@ -46,8 +46,8 @@ const recordReads = () => {
   } as typeof original;
 };
 
-async function openScanner(script?: () => void) {
-  const s = await openCodes(harness, sampleList(), { script: (core) => core.answer("authRead", dupesOnly) });
+async function openScanner(script?: () => void, theme?: "light" | "dark") {
+  const s = await openCodes(harness, sampleList(), { theme, script: (core) => core.answer("authRead", dupesOnly) });
   await s.main.addInitScript(recordReads);
   if (script) await s.main.addInitScript(script);
   await s.main.reload();
@@ -56,12 +56,19 @@ async function openScanner(script?: () => void) {
   return s;
 }
 
-it("offers the camera and the picture as its two choices, with the picker itself out of sight", async () => {
-  const s = await openScanner();
-  await s.main.getByRole("button", { name: "Choose a picture of the QR code" }).waitFor();
+it.each(["light", "dark"] as const)("offers the camera and the picture as its two choices, apart, with the picker itself out of sight (%s)", async (theme) => {
+  const s = await openScanner(undefined, theme);
+  const picture = s.main.getByRole("button", { name: "Choose a picture of the QR code" });
+  await picture.waitFor();
   // The page's controls are display:block; the hidden attribute must still win over that.
   expect(await s.main.locator(".scanner input[type=file]").isVisible()).toBe(false);
   expect(await s.main.locator(".scanner input[type=file]").evaluate((input) => getComputedStyle(input).display)).toBe("none");
+  // The two choices sit on one line with room between them, not run together.
+  const camera = (await s.main.getByRole("button", { name: "Scan with camera" }).boundingBox())!;
+  const link = (await picture.boundingBox())!;
+  expect(link.x - (camera.x + camera.width)).toBeGreaterThanOrEqual(6);
+  expect(Math.abs(link.y + link.height / 2 - (camera.y + camera.height / 2))).toBeLessThanOrEqual(2);
+  await s.screenshot(`codes-scanner-${theme}`);
 });
 
 it.each([

@@ -57,7 +57,7 @@ export function QrScanner({ onText }: QrScannerProps) {
           </button>
         </div>
       ) : (
-        <div class="scanner-idle">
+        <div class="row scanner-idle">
           <button type="button" class="secondary" onClick={() => void camera.start()}>
             Scan with camera
           </button>
