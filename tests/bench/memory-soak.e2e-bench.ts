@@ -64,7 +64,7 @@ async function page(window: "main" | "quick", body: string, ...args: unknown[]):
 const unlockByForm = () =>
   page(
     "main",
-    `const form = await until("the unlock form", () => document.querySelector('form[aria-label="Unlock"]'), 30000);
+    `const form = await until("the unlock form", () => document.querySelector('[role="form"][aria-label="Unlock"]'), 30000);
      setValue(form.querySelector('input[type="password"]'), args[0]);
      // The form keeps the password in its state, which is drawn after this task.
      await new Promise((resolve) => setTimeout(resolve, 50));
@@ -77,7 +77,7 @@ const lockByButton = () =>
   page(
     "main",
     `(await until("the Lock button", () => button("header", "Lock"), 30000)).click();
-     await until("the unlock form", () => document.querySelector('form[aria-label="Unlock"]'), 30000);`,
+     await until("the unlock form", () => document.querySelector('[role="form"][aria-label="Unlock"]'), 30000);`,
   );
 
 // Each step below runs a batch of rounds in one driver call: every call of the driver's own costs the

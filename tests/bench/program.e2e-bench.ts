@@ -84,7 +84,7 @@ function unlockByFormMs(p: Program, password: string): Promise<number> {
   return p.inWindow<number>(
     "main",
     `const [password, done] = arguments;
-     const form = document.querySelector('form[aria-label="Unlock"]');
+     const form = document.querySelector('[role="form"][aria-label="Unlock"]');
      const field = form.querySelector('input[type="password"]');
      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, password);
      field.dispatchEvent(new Event("input", { bubbles: true }));
@@ -136,7 +136,7 @@ it("measures the real program with 10,000 logins", async () => {
     await core("lock");
     await program.driver.switchTo(program.handles.main);
     await program.driver.execute("location.reload()");
-    await waitFor("the unlock form", () => program.driver.find('form[aria-label="Unlock"] input[type="password"]'), 30_000);
+    await waitFor("the unlock form", () => program.driver.find('[role="form"][aria-label="Unlock"] input[type="password"]'), 30_000);
     await pause(500);
     warmDerivation.push(await derivationMs(program, true));
     coldDerivation.push(await derivationMs(program, false));

@@ -37,18 +37,18 @@ describe("the program's desktop parts", () => {
     await chooseTrayEntry(program.pid, "Lock");
     await waitFor("the lock", async () => ((await state()) === "locked" ? true : undefined), 10_000);
 
-    const field = 'form[aria-label="Unlock"] input[type="password"]';
+    const field = '[role="form"][aria-label="Unlock"] input[type="password"]';
     await program.driver.switchTo(program.handles.main);
     const input = await waitFor("the unlock form", () => program.driver.find(field), 10_000);
     await program.driver.type(input, "not the password");
-    await program.driver.click((await program.driver.find('form[aria-label="Unlock"] button[type="submit"]'))!);
+    await program.driver.click((await program.driver.find('[role="form"][aria-label="Unlock"] button[type="submit"]'))!);
     await waitFor("the refusal", async () => ((await inMain<boolean>("arguments[0](document.querySelector('[role=alert]') !== null)")) ? true : undefined), 10_000);
     expect(await state()).toBe("locked");
 
     await inMain(`document.querySelector(arguments[0]).value = ""; arguments[1](null);`, field);
     const again = (await program.driver.find(field))!;
     await program.driver.type(again, account.password);
-    await program.driver.click((await program.driver.find('form[aria-label="Unlock"] button[type="submit"]'))!);
+    await program.driver.click((await program.driver.find('[role="form"][aria-label="Unlock"] button[type="submit"]'))!);
     await waitFor("the unlock", async () => ((await state()) === "unlocked" ? true : undefined), 15_000);
     await waitFor("the unlock form to go", async () => ((await program.driver.find(field)) === undefined ? true : undefined), 10_000);
   });

@@ -28,8 +28,8 @@ export async function makeFileFolder(main: ScreenUser, vaultName: string, folder
   await main.click("Vault", "header");
   await main.click(vaultName, 'section[aria-label="Vaults"]');
   await main.click("New file folder");
-  await main.fill("Folder name", folderName, 'form[aria-label="New file folder"]');
-  await main.click("Create", 'form[aria-label="New file folder"]');
+  await main.fill("Folder name", folderName, '[role="form"][aria-label="New file folder"]');
+  await main.click("Create", '[role="form"][aria-label="New file folder"]');
   await main.find('section[aria-label="Documents"]', 20_000);
 }
 

@@ -135,10 +135,13 @@ export class ScreenUser {
   }
 
   private async xpathOf(css: string): Promise<string> {
-    // Turns the common "tag" and "tag[aria-label="x"]" forms into XPath so text and scope combine in one query.
-    const m = /^([a-z]+)?(?:\[aria-label="([^"]+)"\])?$/.exec(css);
+    // Turns the common "tag", "tag[aria-label="x"]" and "[role="r"][aria-label="x"]" forms into XPath so
+    // text and scope combine in one query.
+    const m = /^([a-z]+)?(?:\[role="([^"]+)"\])?(?:\[aria-label="([^"]+)"\])?$/.exec(css);
     if (!m || css === "") throw new Error(`unsupported scope ${css}`);
-    return `//${m[1] ?? "*"}${m[2] === undefined ? "" : `[@aria-label=${literal(m[2])}]`}`;
+    const role = m[2] === undefined ? "" : `[@role=${literal(m[2])}]`;
+    const label = m[3] === undefined ? "" : `[@aria-label=${literal(m[3])}]`;
+    return `//${m[1] ?? "*"}${role}${label}`;
   }
 
   /** `waitFor`, with what the window showed added to a time-out. */

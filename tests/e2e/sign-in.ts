@@ -27,14 +27,14 @@ export async function signInOnScreen(
 ): Promise<void> {
   // The window starts hidden, and a hidden window draws nothing.
   await chooseTrayEntry(program.pid, "Open Corvanith");
-  await main.find('form[aria-label="Sign in"]');
+  await main.find('[role="form"][aria-label="Sign in"]');
   await onScreen("sign-in");
   await main.fill("Email", account.email);
-  await main.fill("Master password", account.password, 'form[aria-label="Sign in"]');
-  await main.click("Change", 'form[aria-label="Sign in"]');
+  await main.fill("Master password", account.password, '[role="form"][aria-label="Sign in"]');
+  await main.click("Change", '[role="form"][aria-label="Sign in"]');
   await main.fill("Server", program.service.origin);
   await main.click("Continue");
-  const code = await main.find('form[aria-label="Two-step code"] input');
+  const code = await main.find('[role="form"][aria-label="Two-step code"] input');
   await onScreen("two-step");
   await program.driver.type(code, account.code() + ENTER);
   await main.find("nav.tabs", 30_000);

@@ -185,10 +185,10 @@ describe("the Codes tab, light", () => {
     await main.openTile(folder);
     await listed(program, ["Dropbox", PICTURED.issuer, LINKED.issuer, "Proton"]);
     await main.click("Rename Proton", "section");
-    await main.find('form[aria-label="Rename Proton"]');
-    await typeInto(program, main, 'form[aria-label="Rename Proton"] input[aria-label="New name"]', "Proton Mail");
+    await main.find('[role="form"][aria-label="Rename Proton"]');
+    await typeInto(program, main, '[role="form"][aria-label="Rename Proton"] input[aria-label="New name"]', "Proton Mail");
     await main.picture("codes-rename");
-    await main.click("Save", 'form[aria-label="Rename Proton"]');
+    await main.click("Save", '[role="form"][aria-label="Rename Proton"]');
     await main.shows("Renamed to Proton Mail.");
     const shown = await listed(program, ["Dropbox", PICTURED.issuer, LINKED.issuer, "Proton Mail"]);
     expect(shown[3]!.account).toBe("anna@proton.example");
@@ -197,9 +197,9 @@ describe("the Codes tab, light", () => {
   it("moves a code to a new folder", async () => {
     await main.click("Codes", CRUMBS);
     await main.click("New folder", "section");
-    await typeInto(program, main, 'form[aria-label="New folder"] input[aria-label="Folder name"]', "Work");
-    await main.click("Create", 'form[aria-label="New folder"]');
-    await waitFor("the new-folder form to close", async () => ((await program.driver.find('form[aria-label="New folder"]')) === undefined ? true : undefined));
+    await typeInto(program, main, '[role="form"][aria-label="New folder"] input[aria-label="Folder name"]', "Work");
+    await main.click("Create", '[role="form"][aria-label="New folder"]');
+    await waitFor("the new-folder form to close", async () => ((await program.driver.find('[role="form"][aria-label="New folder"]')) === undefined ? true : undefined));
     await main.openTile(folder);
     const choice = await waitFor("the move choice", () => program.driver.find("select[aria-label=\"Move Proton Mail to\"]"));
     await program.driver.type(choice, "Work");
@@ -268,15 +268,15 @@ describe("the Codes tab, dark", () => {
     await main.shows("Dropbox is a favourite.");
     await main.picture("codes-folder");
     await main.click("Rename Proton", "section");
-    await main.find('form[aria-label="Rename Proton"]');
+    await main.find('[role="form"][aria-label="Rename Proton"]');
     await main.picture("codes-rename");
-    await main.click("Cancel", 'form[aria-label="Rename Proton"]');
+    await main.click("Cancel", '[role="form"][aria-label="Rename Proton"]');
     await main.click("Codes", CRUMBS);
     await listed(program, ["Dropbox"]);
     await main.picture("codes-home");
     await main.click("New folder", "section");
-    await typeInto(program, main, 'form[aria-label="New folder"] input[aria-label="Folder name"]', "Work");
-    await main.click("Create", 'form[aria-label="New folder"]');
+    await typeInto(program, main, '[role="form"][aria-label="New folder"] input[aria-label="Folder name"]', "Work");
+    await main.click("Create", '[role="form"][aria-label="New folder"]');
     await main.openTile("Work");
     await main.shows("No codes in this folder yet.");
     await main.click("Codes", CRUMBS);

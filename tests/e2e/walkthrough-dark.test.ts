@@ -35,9 +35,9 @@ describe("the screens in the dark theme", () => {
     await main.click("New login");
     await main.fill("Name", "Night mail");
     await main.fill("Username", "anna.night");
-    await main.fill("Password", "n1ght-0wl-pass", 'form[aria-label="New login"]');
+    await main.fill("Password", "n1ght-0wl-pass", '[role="form"][aria-label="New login"]');
     await main.picture("new-login");
-    await main.click("Save", 'form[aria-label="New login"]');
+    await main.click("Save", '[role="form"][aria-label="New login"]');
     await main.find('section[aria-label="Night mail"]', 20_000);
     await main.shows("anna.night");
     await main.picture("login-shown");
@@ -59,7 +59,7 @@ describe("the screens in the dark theme", () => {
     await quick.shows("Night mail");
     await quick.picture("quick-found");
     await chooseTrayEntry(program.pid, "Lock");
-    await main.find('form[aria-label="Unlock"]', 10_000);
+    await main.find('[role="form"][aria-label="Unlock"]', 10_000);
     await main.shows("night@example.org");
     await main.picture("unlock");
   });

@@ -92,7 +92,7 @@ async function searchQuick(walk: Walk, text: string): Promise<string> {
 async function lockFromTray({ program, main }: Walk, form: string): Promise<void> {
   await chooseTrayEntry(program.pid, "Lock");
   await chooseTrayEntry(program.pid, "Open Corvanith");
-  await main.find(`form[aria-label="${form}"]`, 10_000);
+  await main.find(`[role="form"][aria-label="${form}"]`, 10_000);
   expect(await state(program)).toBe("locked");
 }
 
@@ -105,7 +105,7 @@ async function askPhone({ main, phone }: Walk): Promise<string> {
   return shown.id;
 }
 
-const SEND_PANEL = 'form[aria-label="Send to another device"]';
+const SEND_PANEL = '[role="form"][aria-label="Send to another device"]';
 
 /** Opens the login in the Passwords tab. */
 async function openLogin({ program, main }: Walk): Promise<void> {

@@ -78,9 +78,9 @@ class VaultUser {
   /** Presses the locked tile and types the vault password into the form that asks for it. */
   async openLockedVault(password: string): Promise<void> {
     await this.screen.click(`Open ${VAULT}`, 'section[aria-label="Vaults"]');
-    await this.screen.find(`form[aria-label="Open ${VAULT}"]`);
-    await this.screen.fill("Vault password", password, `form[aria-label="Open ${VAULT}"]`);
-    await this.screen.click("Open", `form[aria-label="Open ${VAULT}"]`);
+    await this.screen.find(`[role="form"][aria-label="Open ${VAULT}"]`);
+    await this.screen.fill("Vault password", password, `[role="form"][aria-label="Open ${VAULT}"]`);
+    await this.screen.click("Open", `[role="form"][aria-label="Open ${VAULT}"]`);
   }
 
   async waitInsideVault(): Promise<void> {
@@ -125,11 +125,11 @@ class VaultUser {
 
   /** Chooses the kind of a new record from the form's "Kind" choice, from the keyboard. */
   async chooseKind(label: string): Promise<void> {
-    const select = await this.screen.field("Kind", 'form[aria-label="New item"]');
+    const select = await this.screen.field("Kind", '[role="form"][aria-label="New item"]');
     // A closed choice list picks the option whose text starts with what is typed.
     await this.driver.type(select, label);
     await waitFor(`the kind ${label}`, async () =>
-      (await this.read<string>(`return document.querySelector('form[aria-label="New item"] select').selectedOptions[0].textContent;`)) === label ? true : undefined, 5_000,
+      (await this.read<string>(`return document.querySelector('[role="form"][aria-label="New item"] select').selectedOptions[0].textContent;`)) === label ? true : undefined, 5_000,
     );
   }
 
@@ -145,7 +145,7 @@ class VaultUser {
 
   /** Adds a custom field through "Add a field", hidden when asked. */
   async addCustomField(form: string, name: string, value: string, hidden: boolean): Promise<void> {
-    await this.screen.click("Add a field", `form[aria-label="${form}"]`);
+    await this.screen.click("Add a field", `[role="form"][aria-label="${form}"]`);
     const row = `(//form[@aria-label=${q(form)}]//div[contains(@class, 'custom')])[last()]`;
     const nameField = await this.element("the custom field's name", `${row}//input[@aria-label='Field name']`);
     await this.driver.type(nameField, name);
@@ -159,7 +159,7 @@ class VaultUser {
   }
 
   async save(form: string, title: string): Promise<void> {
-    await this.screen.click("Save", `form[aria-label="${form}"]`);
+    await this.screen.click("Save", `[role="form"][aria-label="${form}"]`);
     await this.screen.find(`section.record[aria-label="${title}"]`, 20_000);
   }
 
@@ -244,14 +244,14 @@ describe("a user's walk through the Vault tab", () => {
     await main.click(VAULT, 'section[aria-label="Vaults"]');
     await user.waitInsideVault();
     await main.click("New list");
-    await main.fill("List name", LIST, 'form[aria-label="New list"]');
+    await main.fill("List name", LIST, '[role="form"][aria-label="New list"]');
     await main.picture("vault-new-list");
-    await main.click("Create", 'form[aria-label="New list"]');
+    await main.click("Create", '[role="form"][aria-label="New list"]');
     expect(await main.shows("Nothing here yet.")).toContain(LIST);
 
     // A bank account: a secret number, one plain and one hidden custom field.
     await main.click("New item", 'section[aria-label="Items"]');
-    await main.find('form[aria-label="New item"]');
+    await main.find('[role="form"][aria-label="New item"]');
     await user.chooseKind("Bank account");
     await user.fillField("New item", "Name", BANK.title);
     await user.fillField("New item", "Bank", BANK.bank);
@@ -287,7 +287,7 @@ describe("a user's walk through the Vault tab", () => {
 
     // An identity document with a custom field.
     await main.click("New item", 'section[aria-label="Items"]');
-    await main.find('form[aria-label="New item"]');
+    await main.find('[role="form"][aria-label="New item"]');
     await user.chooseKind("Identity document");
     await user.fillField("New item", "Name", PASSPORT.title);
     await user.fillField("New item", "Whose", PASSPORT.person);
@@ -304,7 +304,7 @@ describe("a user's walk through the Vault tab", () => {
 
     // A note, which keeps its line breaks.
     await main.click("New item", 'section[aria-label="Items"]');
-    await main.find('form[aria-label="New item"]');
+    await main.find('[role="form"][aria-label="New item"]');
     await user.fillField("New item", "Name", SPARE_KEY.title);
     await user.fillField("New item", "Notes", SPARE_KEY.notes);
     await user.save("New item", SPARE_KEY.title);
@@ -347,7 +347,7 @@ describe("a user's walk through the Vault tab", () => {
 
     // Editing the record changes its fields and keeps the photo.
     await main.click("Edit", `section[aria-label="${PASSPORT.title}"]`);
-    await main.find('form[aria-label="Edit item"]');
+    await main.find('[role="form"][aria-label="Edit item"]');
     await user.fillField("Edit item", "Number", "PA 7730 0021");
     await main.picture("vault-edit-record");
     await user.save("Edit item", PASSPORT.title);
@@ -497,18 +497,18 @@ describe("the Vault tab's screens in the dark theme", () => {
     await main.picture("vault-photo-big");
     await main.click("Close", 'div[aria-label="passport-page.png"]');
     await main.click("Edit", `section[aria-label="${PASSPORT.title}"]`);
-    await main.find('form[aria-label="Edit item"]');
+    await main.find('[role="form"][aria-label="Edit item"]');
     await main.picture("vault-edit-record");
-    await main.click("Cancel", 'form[aria-label="Edit item"]');
+    await main.click("Cancel", '[role="form"][aria-label="Edit item"]');
     await main.click("New item", 'section[aria-label="Items"]');
     await user.chooseKind("Bank account");
     await user.addCustomField("New item", "Phone banking PIN", "8832", true);
     await main.picture("vault-new-record");
-    await main.click("Cancel", 'form[aria-label="New item"]');
+    await main.click("Cancel", '[role="form"][aria-label="New item"]');
     await main.click("New list");
-    await main.find('form[aria-label="New list"]');
+    await main.find('[role="form"][aria-label="New list"]');
     await main.picture("vault-new-list");
-    await main.click("Cancel", 'form[aria-label="New list"]');
+    await main.click("Cancel", '[role="form"][aria-label="New list"]');
   });
 
   it("draws the lock settings dark and locks the vault", async () => {

@@ -30,9 +30,9 @@ async function state(): Promise<string> {
 }
 
 async function unlockByPassword(): Promise<void> {
-  await main.find('form[aria-label="Unlock"]');
-  await main.fill("Master password", account.password, 'form[aria-label="Unlock"]');
-  await main.click("Unlock", 'form[aria-label="Unlock"]');
+  await main.find('[role="form"][aria-label="Unlock"]');
+  await main.fill("Master password", account.password, '[role="form"][aria-label="Unlock"]');
+  await main.click("Unlock", '[role="form"][aria-label="Unlock"]');
   await main.find("nav.tabs", 30_000);
 }
 
@@ -54,13 +54,13 @@ describe("a user's walk through the program", () => {
 
   it("adds a login, and the window shows it", async () => {
     await main.click("New login");
-    await main.find('form[aria-label="New login"]');
+    await main.find('[role="form"][aria-label="New login"]');
     await main.fill("Name", LOGIN.title);
     await main.fill("Username", LOGIN.username);
-    await main.fill("Password", LOGIN.password, 'form[aria-label="New login"]');
+    await main.fill("Password", LOGIN.password, '[role="form"][aria-label="New login"]');
     await main.fill("Website", LOGIN.uri);
     await main.picture("new-login");
-    await main.click("Save", 'form[aria-label="New login"]');
+    await main.click("Save", '[role="form"][aria-label="New login"]');
     const view = await main.find(`section[aria-label="${LOGIN.title}"]`, 20_000);
     expect(view).toBeDefined();
     const shown = await main.shows(LOGIN.username);
@@ -85,10 +85,10 @@ describe("a user's walk through the program", () => {
 
   it("edits the login's username", async () => {
     await main.click("Edit", `section[aria-label="${LOGIN.title}"]`);
-    await main.find('form[aria-label="Edit login"]');
-    await main.fill("Username", "anna.walks", 'form[aria-label="Edit login"]');
+    await main.find('[role="form"][aria-label="Edit login"]');
+    await main.fill("Username", "anna.walks", '[role="form"][aria-label="Edit login"]');
     await main.picture("edit-login");
-    await main.click("Save", 'form[aria-label="Edit login"]');
+    await main.click("Save", '[role="form"][aria-label="Edit login"]');
     await main.find(`section[aria-label="${LOGIN.title}"]`, 20_000);
     expect(await main.shows("anna.walks")).not.toContain("anna.walk\n");
   });
@@ -96,10 +96,10 @@ describe("a user's walk through the program", () => {
   it("makes a list and moves the login into it", async () => {
     await main.click("‹ Back", `section[aria-label="${LOGIN.title}"]`);
     await main.click("New list", 'section[aria-label="Lists"]');
-    await main.find('form[aria-label="New list"]');
-    await main.fill("List name", "Travel", 'form[aria-label="New list"]');
+    await main.find('[role="form"][aria-label="New list"]');
+    await main.fill("List name", "Travel", '[role="form"][aria-label="New list"]');
     await main.picture("new-list");
-    await main.click("Create", 'form[aria-label="New list"]');
+    await main.click("Create", '[role="form"][aria-label="New list"]');
     await main.shows("Travel");
 
     // Find the login by its name and move it by editing its list.
@@ -108,7 +108,7 @@ describe("a user's walk through the program", () => {
     await main.openRow(LOGIN.title);
     await main.click("Edit", `section[aria-label="${LOGIN.title}"]`);
     await main.click("Travel", 'div[aria-label="Save in"]');
-    await main.click("Save", 'form[aria-label="Edit login"]');
+    await main.click("Save", '[role="form"][aria-label="Edit login"]');
     await main.find(`section[aria-label="${LOGIN.title}"]`, 20_000);
     await main.click("‹ Back", `section[aria-label="${LOGIN.title}"]`);
 
@@ -127,11 +127,11 @@ describe("a user's walk through the program", () => {
 
   it("locks from the tray and unlocks with the master password", async () => {
     await chooseTrayEntry(program.pid, "Lock");
-    await main.find('form[aria-label="Unlock"]', 10_000);
+    await main.find('[role="form"][aria-label="Unlock"]', 10_000);
     expect(await main.shows("walk@example.org")).toContain("Master password");
     await main.picture("unlock");
-    await main.fill("Master password", "not my password", 'form[aria-label="Unlock"]');
-    await main.click("Unlock", 'form[aria-label="Unlock"]');
+    await main.fill("Master password", "not my password", '[role="form"][aria-label="Unlock"]');
+    await main.click("Unlock", '[role="form"][aria-label="Unlock"]');
     await main.find('[role="alert"], .problem');
     await main.picture("unlock-refused");
     expect(await state()).toBe("locked");
@@ -176,23 +176,23 @@ describe("a user's walk through the program", () => {
     await main.shows("Saved.");
     expect(await program.callCore("status")).toMatchObject({ ok: true, value: { lockMinutes: 1 } });
     // Nothing is done now: the program locks on its own after a minute.
-    await main.find('form[aria-label="Unlock"]', 100_000);
+    await main.find('[role="form"][aria-label="Unlock"]', 100_000);
     expect(await state()).toBe("locked");
     await unlockByPassword();
   }, 150_000);
 
   it("sets a PIN and unlocks with it", async () => {
     await openSettingsSection("Security");
-    await main.fill("PIN", PIN, 'form[aria-label="PIN"]');
-    await main.fill("The PIN again", PIN, 'form[aria-label="PIN"]');
-    await main.click("Set PIN", 'form[aria-label="PIN"]');
+    await main.fill("PIN", PIN, '[role="form"][aria-label="PIN"]');
+    await main.fill("The PIN again", PIN, '[role="form"][aria-label="PIN"]');
+    await main.click("Set PIN", '[role="form"][aria-label="PIN"]');
     await main.shows("PIN set.");
     await main.picture("settings-pin");
     await chooseTrayEntry(program.pid, "Lock");
-    await main.find('form[aria-label="Unlock with PIN"]', 10_000);
+    await main.find('[role="form"][aria-label="Unlock with PIN"]', 10_000);
     await main.picture("unlock-pin");
-    await main.fill("PIN", PIN, 'form[aria-label="Unlock with PIN"]');
-    await main.click("Unlock", 'form[aria-label="Unlock with PIN"]');
+    await main.fill("PIN", PIN, '[role="form"][aria-label="Unlock with PIN"]');
+    await main.click("Unlock", '[role="form"][aria-label="Unlock with PIN"]');
     await main.find("nav.tabs", 30_000);
     expect(await state()).toBe("unlocked");
   });
@@ -223,7 +223,7 @@ describe("a user's walk through the program", () => {
     await openSettingsSection("Account");
     await main.picture("settings-account");
     await main.click("Sign out of this computer");
-    await main.find('form[aria-label="Sign in"]', 20_000);
+    await main.find('[role="form"][aria-label="Sign in"]', 20_000);
     expect(await state()).toBe("signed_out");
   });
 });

@@ -87,7 +87,7 @@ describe("the sign-in screen", () => {
   ])("the notice for the reason %s", async (reason, notice) => {
     const s = await harness.open({ status: signedOutStatus({ reason }) });
     await form(s.main, "Sign in").waitFor();
-    const notices = await s.main.locator("form .notice").allTextContents();
+    const notices = await s.main.locator("[role=form] .notice").allTextContents();
     expect(notices).toEqual(notice === null ? [] : [notice]);
   });
 });
@@ -128,7 +128,7 @@ describe("the second-step screen", () => {
     else s.core.answerOnce("signInPhonePoll", { status });
     await nextPoll(s, "signInPhonePoll");
     await button(s.main, "Sign in with phone").waitFor();
-    const alerts = await s.main.locator("form .notice[role=alert]").allTextContents();
+    const alerts = await s.main.locator("[role=form] .notice[role=alert]").allTextContents();
     expect(alerts).toEqual(sentence === null ? [] : [sentence]);
     expect(await problemLine(s.main).count()).toBe(0);
     await s.context.clock.runFor(6000);

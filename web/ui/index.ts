@@ -1,6 +1,7 @@
 // The screens of both windows and what they share: the frame, the texts, the icons and widgets.
 export * from "./account";
 export * from "./browse";
+export * from "./controls";
 export * from "./frame";
 export * from "./icons";
 export * from "./passwords";

@@ -6,6 +6,7 @@ import type { ScreenProps } from "../frame/screen-props";
 import { useCallCore } from "../seam";
 import { errorSentences } from "../texts";
 import { type UnitRow, unitName } from "./unit-rows";
+import { Form } from "../controls";
 
 export interface UnitOpenerProps extends Pick<ScreenProps, "run" | "busy"> {
   /** After a change of the units: with the new rows, or without when they must be read again. */
@@ -66,7 +67,7 @@ export function useUnitOpener({ run, busy, onChanged, onOpened }: UnitOpenerProp
   };
 
   const form = opening && (
-    <form aria-label={`Open ${opening.name}`} onSubmit={submit}>
+    <Form aria-label={`Open ${opening.name}`} onSubmit={submit}>
       <p class="small">
         <b>{opening.name}</b> is locked.
       </p>
@@ -94,7 +95,7 @@ export function useUnitOpener({ run, busy, onChanged, onOpened }: UnitOpenerProp
           Cancel
         </button>
       </div>
-    </form>
+    </Form>
   );
 
   return { start, form: form || null };

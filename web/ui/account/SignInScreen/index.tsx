@@ -6,6 +6,7 @@ import { type CoreStatus, useCallCore } from "../../seam";
 import { thisComputer } from "../../texts";
 import { serverHost } from "../server-host";
 import { useFocusAtStart } from "../use-focus-at-start";
+import { Form } from "../../controls";
 
 const reasonNotices: Readonly<Record<string, string>> = {
   revoked: `${thisComputer.start} was removed from your devices, so Corvanith signed out here. Sign in again to add it back.`,
@@ -36,7 +37,7 @@ export function SignInScreen({ st, busy, run, onDone }: AccountScreenProps) {
   };
 
   return (
-    <form aria-label="Sign in" onSubmit={signIn}>
+    <Form aria-label="Sign in" onSubmit={signIn}>
       {reason && <p class="notice">{reason}</p>}
       <p class="small muted">Sign in once on {thisComputer.inside}. After that, your master password unlocks it.</p>
       <label>
@@ -81,6 +82,6 @@ export function SignInScreen({ st, busy, run, onDone }: AccountScreenProps) {
           Sign in with phone only
         </button>
       </div>
-    </form>
+    </Form>
   );
 }

@@ -4,6 +4,7 @@ import type { AccountScreenProps } from "../../frame/screen-props";
 import { type CoreStatus, useCallCore } from "../../seam";
 import { useFocusAtStart } from "../use-focus-at-start";
 import { usePhonePoll } from "../use-phone-poll";
+import { Form } from "../../controls";
 
 export function TwoStepScreen({ st, busy, run, onDone }: AccountScreenProps) {
   const callCore = useCallCore();
@@ -50,7 +51,7 @@ export function TwoStepScreen({ st, busy, run, onDone }: AccountScreenProps) {
   const number = phone.waiting?.number;
 
   return (
-    <form aria-label="Two-step code" onSubmit={signIn}>
+    <Form aria-label="Two-step code" onSubmit={signIn}>
       <p>
         Signing in as <b>{st.email}</b>.
       </p>
@@ -105,6 +106,6 @@ export function TwoStepScreen({ st, busy, run, onDone }: AccountScreenProps) {
           {free ? "Use my password instead" : "Start again"}
         </button>
       </div>
-    </form>
+    </Form>
   );
 }

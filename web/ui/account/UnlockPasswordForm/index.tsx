@@ -6,6 +6,7 @@ import { type CoreStatus, useCallCore } from "../../seam";
 import { errorSentences } from "../../texts";
 import { UnlockGreeting } from "../UnlockGreeting";
 import { useFocusAtStart } from "../use-focus-at-start";
+import { Form } from "../../controls";
 
 export function UnlockPasswordForm({ st, busy, run, onDone, problem }: UnlockScreenProps) {
   const callCore = useCallCore();
@@ -24,7 +25,7 @@ export function UnlockPasswordForm({ st, busy, run, onDone, problem }: UnlockScr
   };
 
   return (
-    <form aria-label="Unlock" onSubmit={unlock}>
+    <Form aria-label="Unlock" onSubmit={unlock}>
       <UnlockGreeting email={st.email} />
       <label>
         Master password
@@ -47,6 +48,6 @@ export function UnlockPasswordForm({ st, busy, run, onDone, problem }: UnlockScr
           </button>
         )}
       </div>
-    </form>
+    </Form>
   );
 }

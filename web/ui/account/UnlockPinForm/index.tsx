@@ -4,6 +4,7 @@ import type { AccountScreenProps } from "../../frame/screen-props";
 import { type CoreStatus, useCallCore } from "../../seam";
 import { UnlockGreeting } from "../UnlockGreeting";
 import { useFocusAtStart } from "../use-focus-at-start";
+import { Form } from "../../controls";
 
 export interface UnlockPinFormProps extends AccountScreenProps {
   onUsePassword(): void;
@@ -21,7 +22,7 @@ export function UnlockPinForm({ st, busy, run, onDone, onUsePassword }: UnlockPi
     if (answer) onDone(answer);
   };
   return (
-    <form aria-label="Unlock with PIN" onSubmit={submit}>
+    <Form aria-label="Unlock with PIN" onSubmit={submit}>
       <UnlockGreeting email={st.email} />
       <label>
         PIN
@@ -43,6 +44,6 @@ export function UnlockPinForm({ st, busy, run, onDone, onUsePassword }: UnlockPi
           Use the master password instead
         </button>
       </div>
-    </form>
+    </Form>
   );
 }

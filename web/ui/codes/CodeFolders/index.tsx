@@ -4,6 +4,7 @@ import { useState } from "preact/hooks";
 import type { CodeList } from "../../../core";
 import { Breadcrumb, FolderTiles, type Crumb, type CrumbAction, type DropHandlers } from "../../browse";
 import { ancestry, DRAG_TYPE, tilesOf, type Place } from "../listing";
+import { Form } from "../../controls";
 
 export interface CodeFoldersProps {
   place: Place;
@@ -78,7 +79,7 @@ export function CodeFolders(props: CodeFoldersProps) {
     <div aria-label="Code folders" role="group">
       <Breadcrumb trail={trailOf(place, folders)} onGo={(id) => onGo(placeOf(id))} actions={actions} />
       {creating && (
-        <form
+        <Form
           class="row"
           aria-label="New folder"
           onSubmit={(event) => {
@@ -107,7 +108,7 @@ export function CodeFolders(props: CodeFoldersProps) {
           >
             Cancel
           </button>
-        </form>
+        </Form>
       )}
       <FolderTiles
         folders={tiles}

@@ -2,6 +2,7 @@
 import { useState } from "preact/hooks";
 import { useBusy } from "../busy-flag";
 import type { CardRow } from "../shown-list";
+import { Form } from "../../controls";
 
 export function CodeRenameForm({ row, onSave, onCancel }: {
   row: CardRow;
@@ -11,7 +12,7 @@ export function CodeRenameForm({ row, onSave, onCancel }: {
   const [name, setName] = useState(row.name);
   const busy = useBusy();
   return (
-    <form
+    <Form
       class="auth-rename"
       aria-label={`Rename ${row.name}`}
       onSubmit={(event) => {
@@ -32,6 +33,6 @@ export function CodeRenameForm({ row, onSave, onCancel }: {
       <button type="button" class="secondary" onClick={onCancel}>
         Cancel
       </button>
-    </form>
+    </Form>
   );
 }

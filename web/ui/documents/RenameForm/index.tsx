@@ -1,5 +1,6 @@
 // The form that takes a document's row while it is renamed.
 import { useEffect, useRef } from "preact/hooks";
+import { Form } from "../../controls";
 
 export interface RenameFormProps {
   name: string;
@@ -14,7 +15,7 @@ export function RenameForm({ name, setName, busy, onSave, onCancel }: RenameForm
   useEffect(() => field.current?.focus(), []);
   const blocked = busy || name.trim() === "";
   return (
-    <form
+    <Form
       class="doc rename"
       aria-label="Rename file"
       onSubmit={(event) => {
@@ -32,6 +33,6 @@ export function RenameForm({ name, setName, busy, onSave, onCancel }: RenameForm
       <button type="button" class="secondary" onClick={onCancel}>
         Cancel
       </button>
-    </form>
+    </Form>
   );
 }

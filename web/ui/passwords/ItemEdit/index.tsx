@@ -5,6 +5,7 @@ import type { Run } from "../../frame/run";
 import { useCallCore } from "../../seam";
 import { ListPicker, type MadeList } from "../ListPicker";
 import type { ItemDetail, ListEntry } from "../types";
+import { Form } from "../../controls";
 
 export interface ItemEditProps {
   id: string | null;
@@ -93,7 +94,7 @@ export function ItemEdit({ id, startFolder, busy, run, setView }: ItemEditProps)
 
   const heading = id ? "Edit login" : "New login";
   return (
-    <form
+    <Form
       aria-label={heading}
       onSubmit={(event) => {
         event.preventDefault();
@@ -150,6 +151,6 @@ export function ItemEdit({ id, startFolder, busy, run, setView }: ItemEditProps)
       <button type="submit" disabled={busy}>
         Save
       </button>
-    </form>
+    </Form>
   );
 }

@@ -1,5 +1,6 @@
 // The "New list" form of the Passwords tab.
 import { useEffect, useRef } from "preact/hooks";
+import { Form } from "../../controls";
 
 export interface NewListFormProps {
   name: string;
@@ -13,7 +14,7 @@ export function NewListForm({ name, setName, busy, onCreate, onCancel }: NewList
   const field = useRef<HTMLInputElement>(null);
   useEffect(() => field.current?.focus(), []);
   return (
-    <form
+    <Form
       aria-label="New list"
       onSubmit={(event) => {
         event.preventDefault();
@@ -32,6 +33,6 @@ export function NewListForm({ name, setName, busy, onCreate, onCancel }: NewList
           Cancel
         </button>
       </div>
-    </form>
+    </Form>
   );
 }

@@ -3,6 +3,7 @@ import { useState } from "preact/hooks";
 import type { Run } from "../../frame/run";
 import { useCallCore } from "../../seam";
 import type { ItemDetail, SendTarget } from "../types";
+import { Form } from "../../controls";
 
 export interface SendToDeviceProps {
   item: Pick<ItemDetail, "id" | "fields">;
@@ -50,7 +51,7 @@ export function SendToDevice({ item, busy, run }: SendToDeviceProps) {
   };
 
   return (
-    <form
+    <Form
       aria-label="Send to another device"
       onSubmit={(event) => {
         event.preventDefault();
@@ -87,6 +88,6 @@ export function SendToDevice({ item, busy, run }: SendToDeviceProps) {
         </>
       )}
       {said && <p class="status small">{said}</p>}
-    </form>
+    </Form>
   );
 }

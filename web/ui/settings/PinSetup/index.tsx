@@ -3,6 +3,7 @@ import { useState } from "preact/hooks";
 import type { AccountScreenProps } from "../../frame/screen-props";
 import { type CoreStatus, useCallCore } from "../../seam";
 import { thisComputer } from "../../texts";
+import { Form } from "../../controls";
 
 export function PinSetup({ st, busy, run, onDone }: AccountScreenProps) {
   const callCore = useCallCore();
@@ -50,7 +51,7 @@ export function PinSetup({ st, busy, run, onDone }: AccountScreenProps) {
     </label>
   );
   return (
-    <form aria-label="PIN" onSubmit={save}>
+    <Form aria-label="PIN" onSubmit={save}>
       <h2>PIN</h2>
       <p class="small muted">
         {lead} Five wrong PINs, or 14 days without your master password, and it asks for the master password again.
@@ -72,6 +73,6 @@ export function PinSetup({ st, busy, run, onDone }: AccountScreenProps) {
           {status}
         </p>
       )}
-    </form>
+    </Form>
   );
 }

@@ -5,6 +5,7 @@ import { type CoreStatus, useCallCore } from "../../seam";
 import { quitNote } from "../../texts";
 import { PinSetup } from "../PinSetup";
 import { VaultLockSettings } from "../VaultLockSettings";
+import { Form } from "../../controls";
 
 export type SecuritySettingsProps = Pick<SettingsViewProps, "st" | "busy" | "run" | "onDone">;
 
@@ -25,7 +26,7 @@ export function SecuritySettings({ st, busy, run, onDone }: SecuritySettingsProp
 
   return (
     <>
-      <form onSubmit={save}>
+      <Form onSubmit={save}>
         <label>
           Lock a vault after this many minutes without use (unless it has its own time below)
           <input
@@ -49,7 +50,7 @@ export function SecuritySettings({ st, busy, run, onDone }: SecuritySettingsProp
             </span>
           )}
         </div>
-      </form>
+      </Form>
       <VaultLockSettings run={run} busy={busy} />
       <p class="small muted">{quitNote}</p>
       {canPin && <PinSetup st={st} busy={busy} run={run} onDone={onDone} />}

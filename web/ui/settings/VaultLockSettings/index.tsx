@@ -4,6 +4,7 @@ import type { ScreenProps } from "../../frame/screen-props";
 import { useCallCore } from "../../seam";
 import { lockPrefsChanges } from "../lock-prefs-changes";
 import type { LockPrefs, UnitLockSetting, UnitLockSettings } from "../unit-rows";
+import { Form } from "../../controls";
 
 export type VaultLockSettingsProps = Pick<ScreenProps, "run" | "busy">;
 
@@ -60,7 +61,7 @@ export function VaultLockSettings({ run, busy }: VaultLockSettingsProps) {
   return (
     <section aria-label="Vault locks">
       <h2>Vault locks</h2>
-      <form onSubmit={save}>
+      <Form onSubmit={save}>
         <ul class="plain">
           {prefs.units.map((unit) => {
             const setting = edited[unit.id];
@@ -106,7 +107,7 @@ export function VaultLockSettings({ run, busy }: VaultLockSettingsProps) {
             </span>
           )}
         </div>
-      </form>
+      </Form>
     </section>
   );
 }

@@ -1,5 +1,6 @@
 // The Vault tab's form for a new list or a new file folder, saying where it will go.
 import { useFocusAtStart } from "../../account/use-focus-at-start";
+import { Form } from "../../controls";
 
 export type NewFolderKind = "list" | "folder";
 
@@ -18,7 +19,7 @@ export function NewFolderForm({ kind, place, name, setName, busy, onCreate, onCa
   const field = useFocusAtStart<HTMLInputElement>();
   const blank = name.trim() === "";
   return (
-    <form
+    <Form
       aria-label={kind === "list" ? "New list" : "New file folder"}
       onSubmit={(event) => {
         event.preventDefault();
@@ -38,6 +39,6 @@ export function NewFolderForm({ kind, place, name, setName, busy, onCreate, onCa
           Cancel
         </button>
       </div>
-    </form>
+    </Form>
   );
 }

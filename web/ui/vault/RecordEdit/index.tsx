@@ -8,6 +8,7 @@ import { toggled } from "../model/toggled";
 import type { CustomField, RecordDetail } from "../model/types";
 import { RecordFieldInput } from "../RecordFieldInput";
 import { templateWarning } from "../RecordView";
+import { Form } from "../../controls";
 
 export interface RecordEditProps {
   /** The record to change; absent for a new one. */
@@ -94,9 +95,8 @@ export function RecordEdit({ id, type, folderId, busy, run, done, cancel }: Reco
   const heading = id !== undefined ? "Edit item" : "New item";
   const warning = templateWarning(form.kind);
   return (
-    <form
+    <Form
       aria-label={heading}
-      autocomplete="off"
       onSubmit={(event) => {
         event.preventDefault();
         void save();
@@ -174,6 +174,6 @@ export function RecordEdit({ id, type, folderId, busy, run, done, cancel }: Reco
           Cancel
         </button>
       </div>
-    </form>
+    </Form>
   );
 }
