@@ -26,7 +26,7 @@ const PASSWORD = "A soak master password of ordinary length";
 const KDF = { opslimit: 2, memlimit: 19_922_944 };
 // Idle time before each of the three readings: right after heavy use the engine still holds garbage
 // it has not collected yet; a user's program that sits idle gets the chance to collect it.
-const SETTLE_MS = Number(process.env.CORVANITH_SOAK_SETTLE_SECONDS ?? 15) * 1000;
+const SETTLE_MS = Number(process.env.CORVANITH_SOAK_SETTLE_SECONDS ?? 30) * 1000;
 // Rounds of use made in one driver call.
 const ROUNDS_PER_CALL = Number(process.env.CORVANITH_SOAK_ROUNDS_PER_CALL ?? 20);
 
@@ -148,13 +148,25 @@ function programPss(p: Program): Reading {
   };
 }
 
-/** The reading right after use and the one after the idle pause, both printed; answers the settled one. */
+/**
+ * The reading right after use, then readings every 2 s over the idle pause; answers the lowest of
+ * those. The program's own timers (the sync pass, the code clock, the lock check) keep allocating
+ * while it idles, and the engine collects when it chooses, so one reading lands anywhere on that
+ * saw-tooth (100 MiB apart on the same program); the low of the pause is the memory actually kept.
+ * The same rule makes every reading, so they compare.
+ */
 async function settledPss(p: Program, when: string): Promise<Reading> {
   const busy = programPss(p);
-  await pause(SETTLE_MS);
-  const settled = programPss(p);
+  let lowest: Reading | null = null;
+  let last = busy;
+  for (let waited = 0; waited < SETTLE_MS; waited += 2000) {
+    await pause(2000);
+    last = programPss(p);
+    if (!lowest || last.total < lowest.total) lowest = last;
+  }
+  const settled = lowest ?? last;
   console.log(
-    `${when}: ${mib(busy.total)} MiB right after, ${mib(settled.total)} MiB after ${SETTLE_MS / 1000} s idle (${settled.parts}; private ${mib(settled.own)} MiB), ${load()}`,
+    `${when}: ${mib(busy.total)} MiB right after, ${mib(last.total)} MiB after ${SETTLE_MS / 1000} s idle, lowest while idle ${mib(settled.total)} MiB (${settled.parts}; private ${mib(settled.own)} MiB), ${load()}`,
   );
   return settled;
 }
