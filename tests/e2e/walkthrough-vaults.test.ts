@@ -135,7 +135,7 @@ class VaultUser {
 
   /** Types into the template field `label` of the form `form` (secret fields have their label beside them). */
   async fillField(form: string, label: string, text: string): Promise<void> {
-    const xpath = `//form[@aria-label=${q(form)}]//*[self::input or self::textarea][@id=//form[@aria-label=${q(form)}]//label[normalize-space(.)=${q(label)}]/@for or ancestor::label[normalize-space(text())=${q(label)}]]`;
+    const xpath = `//*[@role='form'][@aria-label=${q(form)}]//*[self::input or self::textarea][@id=//*[@role='form'][@aria-label=${q(form)}]//label[normalize-space(.)=${q(label)}]/@for or ancestor::label[normalize-space(text())=${q(label)}]]`;
     const field = await this.element(`the field ${label}`, xpath);
     await this.driver.click(field);
     await this.driver.type(field, `${CONTROL}a${CONTROL}`);
@@ -146,7 +146,7 @@ class VaultUser {
   /** Adds a custom field through "Add a field", hidden when asked. */
   async addCustomField(form: string, name: string, value: string, hidden: boolean): Promise<void> {
     await this.screen.click("Add a field", `[role="form"][aria-label="${form}"]`);
-    const row = `(//form[@aria-label=${q(form)}]//div[contains(@class, 'custom')])[last()]`;
+    const row = `(//*[@role='form'][@aria-label=${q(form)}]//div[contains(@class, 'custom')])[last()]`;
     const nameField = await this.element("the custom field's name", `${row}//input[@aria-label='Field name']`);
     await this.driver.type(nameField, name);
     await this.driver.type(await this.element("the custom field's value", `${row}//input[@aria-label='Field value']`), value);
