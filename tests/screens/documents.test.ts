@@ -427,6 +427,7 @@ describe("the row actions", () => {
     const field = form.getByLabel("File name");
     expect(await field.inputValue()).toBe("README");
     expect(await field.evaluate((input) => input === document.activeElement)).toBe(true);
+    await s.screenshot("documents-rename-light");
     await field.fill("  ");
     expect(await form.getByRole("button", { name: "Save" }).isDisabled()).toBe(true);
     await field.fill("READ ME.txt");
