@@ -84,9 +84,16 @@ const lockByButton = () =>
 // web process memory (about 6 KB a call with nothing done in the page, measured over 5,000 calls), which
 // would be counted against the program.
 const SEARCH = `(await until("the Passwords tab", () => button("nav.tabs", "Passwords"), 10000)).click();
-     const search = await until("the search field", () => document.querySelector('section[aria-label="Passwords"] input[type="search"]'), 10000);
-     setValue(search, title);
-     await until("the row", () => [...document.querySelectorAll('section[aria-label="Passwords"] li')].some((li) => li.textContent.includes(title)), 20000);`;
+     const field = () => document.querySelector('section[aria-label="Passwords"] input[type="search"]');
+     const row = () => [...document.querySelectorAll('section[aria-label="Passwords"] li')].some((li) => li.textContent.includes(title));
+     setValue(await until("the search field", field, 10000), title);
+     // A field drawn anew loses what was typed (seen once in 30 minutes): type again, and count it.
+     const shown = await until("the row", row, 10000).catch(() => false);
+     if (!shown) {
+       globalThis.__soakRetypes = (globalThis.__soakRetypes ?? 0) + 1;
+       setValue(await until("the search field", field, 10000), title);
+       await until("the row", row, 20000);
+     }`;
 const CODES_AND_SETTINGS = `(await until("the Codes tab", () => button("nav.tabs", "Codes"), 10000)).click();
      await until("the Codes view", () => document.getElementById("codes-heading"), 10000);
      (await until("the Settings button", () => document.querySelector('header button[aria-label="Settings"]'), 10000)).click();
@@ -206,6 +213,8 @@ it(`keeps the program's memory flat over ${CYCLES} lock cycles and ${MINUTES} mi
     console.log(`use: ${rounds} rounds, ${((Date.now() - useStart) / 60_000).toFixed(1)} min: ${mib(programPss(program).total)} MiB, ${load()}`);
   }
   const usedMinutes = (Date.now() - useStart) / 60_000;
+  const retypes = await program.inWindow<number>("main", "arguments[0](globalThis.__soakRetypes ?? 0)");
+  console.log(`searches typed again after the field lost the query: ${retypes}`);
   const last = await settledPss(program, "at the end");
   const growth = (last.total / first.total - 1) * 100;
 
