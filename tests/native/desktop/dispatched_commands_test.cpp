@@ -320,9 +320,12 @@ TEST_F(DispatchedCommands, TheMainPageHasItsWebProcessReplacedAndBothPagesComeBa
   spin_for(std::chrono::milliseconds(500));
   EXPECT_EQ(app.page("quick", "return window.before;"), R"("quick")");
 
-  // The main page asks (its process may end before its own script could report the answer); both
-  // pages then load afresh.
-  EXPECT_EQ(app.page("main", "void call('replace_web_process', { handover: { openCopies: [{ id: 'd1' }] } }); return true;"), "true");
+  // The main page asks once this script has answered: its process ends with the request, so an
+  // answer still on its way would be lost with it. Both pages then load afresh.
+  EXPECT_EQ(app.page("main",
+                     "setTimeout(() => void call('replace_web_process', { handover: { openCopies: [{ id: 'd1' }] } }), 300);"
+                     " return true;"),
+            "true");
   ASSERT_TRUE(spin_until([&] {
     return app.page("main", "return window.before === undefined && !!window.__corvanith;") == "true" &&
            app.page("quick", "return window.before === undefined && !!window.__corvanith;") == "true";
