@@ -5,7 +5,7 @@
 // does for the user: a submit button submits, Enter in a one-line field clicks the default
 // button, and a field that fails its constraints says so instead of submitting.
 import type { ComponentChildren, JSX } from "preact";
-import { FORM_ROLE, defaultButtonOf, firstInvalidControl, submitsOnEnter } from "./submission";
+import { FORM_ROLE, belongsTo, defaultButtonOf, firstInvalidControl, submitsOnEnter } from "./submission";
 
 export interface FormProps {
   "aria-label"?: string;
@@ -19,8 +19,8 @@ export function Form({ onSubmit, children, ...rest }: FormProps) {
   const submit = (group: HTMLElement) => {
     const invalid = firstInvalidControl(group);
     if (invalid) {
+      // Shows the field's message and moves the focus to it.
       invalid.reportValidity();
-      invalid.focus();
       return;
     }
     onSubmit(new Event("submit", { cancelable: true }));
@@ -30,7 +30,7 @@ export function Form({ onSubmit, children, ...rest }: FormProps) {
     const group = event.currentTarget;
     const button = (event.target as Element | null)?.closest("button, input[type=submit]");
     if (!(button instanceof HTMLButtonElement || button instanceof HTMLInputElement)) return;
-    if (button.type !== "submit" || button.disabled || button.closest(`[role="${FORM_ROLE}"]`) !== group) return;
+    if (button.type !== "submit" || button.disabled || !belongsTo(button, group)) return;
     event.preventDefault();
     submit(group);
   };
@@ -41,7 +41,7 @@ export function Form({ onSubmit, children, ...rest }: FormProps) {
     if (event.key !== "Enter" || event.isComposing || event.defaultPrevented) return;
     if (event.ctrlKey || event.altKey || event.metaKey) return;
     if (!(field instanceof HTMLInputElement) || !submitsOnEnter(field)) return;
-    if (field.closest(`[role="${FORM_ROLE}"]`) !== group) return;
+    if (!belongsTo(field, group)) return;
     event.preventDefault();
     const button = defaultButtonOf(group);
     if (button === "none") return;

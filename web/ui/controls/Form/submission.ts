@@ -13,8 +13,13 @@ export function submitsOnEnter(field: HTMLInputElement): boolean {
   return ENTER_SUBMITS.has(field.type);
 }
 
+/** Whether `control` is one of `group`'s own, not of a form nested in it. */
+export function belongsTo(control: Element, group: HTMLElement): boolean {
+  return control.closest(`[role="${FORM_ROLE}"]`) === group;
+}
+
 function ownControls(group: HTMLElement, selector: string): HTMLElement[] {
-  return [...group.querySelectorAll<HTMLElement>(selector)].filter((control) => control.closest(`[role="${FORM_ROLE}"]`) === group);
+  return [...group.querySelectorAll<HTMLElement>(selector)].filter((control) => belongsTo(control, group));
 }
 
 /**
