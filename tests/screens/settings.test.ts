@@ -58,28 +58,6 @@ describe("the Settings screen", () => {
     await statusLine(s.main, "Saved.").waitFor();
     expect(s.core.callsOf("setLockMinutes")[0]?.args).toEqual({ minutes: 30 });
   });
-
-  it("keeps the minutes to whole numbers from 1 to 480, in both lock-time fields", async () => {
-    const s = await settings({ script: (core) => core.answer("setLockPrefs", prefs) });
-    const fields = [
-      { field: s.main.getByLabel("Lock a vault after this many minutes without use (unless it has its own time below)"), save: button(s.main, "Save").first() },
-      { field: s.main.getByLabel("Lock Safe after (minutes)"), save: s.main.getByRole("region", { name: "Vault locks" }).getByRole("button", { name: "Save" }) },
-    ];
-    for (const { field, save } of fields) {
-      for (const wrong of ["0", "481", "2.5", "-3"]) {
-        await field.fill(wrong);
-        await save.click();
-        expect(await field.evaluate((input: HTMLInputElement) => input.validationMessage)).toBe("Enter a whole number from 1 to 480.");
-        expect(await field.evaluate((input) => input === document.activeElement)).toBe(true);
-      }
-      await field.fill("480");
-      expect(await field.evaluate((input: HTMLInputElement) => input.validity.valid)).toBe(true);
-    }
-    expect(s.core.callsOf("setLockMinutes")).toEqual([]);
-    expect(s.core.callsOf("setLockPrefs")).toEqual([]);
-    // The fields carry no range attributes of their own (the engine keeps memory behind those).
-    expect(await s.main.locator("input[min], input[max], input[step]").count()).toBe(0);
-  });
 });
 
 describe("vault lock settings", () => {

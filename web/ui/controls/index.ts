@@ -1,2 +1,1 @@
 export { Form, type FormProps } from "./Form";
-export { WholeNumberField, type WholeNumberFieldProps } from "./WholeNumberField";

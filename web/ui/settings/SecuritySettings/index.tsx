@@ -5,7 +5,7 @@ import { type CoreStatus, useCallCore } from "../../seam";
 import { quitNote } from "../../texts";
 import { PinSetup } from "../PinSetup";
 import { VaultLockSettings } from "../VaultLockSettings";
-import { Form, WholeNumberField } from "../../controls";
+import { Form } from "../../controls";
 
 export type SecuritySettingsProps = Pick<SettingsViewProps, "st" | "busy" | "run" | "onDone">;
 
@@ -29,9 +29,11 @@ export function SecuritySettings({ st, busy, run, onDone }: SecuritySettingsProp
       <Form onSubmit={save}>
         <label>
           Lock a vault after this many minutes without use (unless it has its own time below)
-          <WholeNumberField
+          <input
+            type="number"
             min={1}
             max={480}
+            step={1}
             required
             value={minutes}
             onInput={(event) => setMinutes(event.currentTarget.value)}

@@ -4,7 +4,7 @@ import type { ScreenProps } from "../../frame/screen-props";
 import { useCallCore } from "../../seam";
 import { lockPrefsChanges } from "../lock-prefs-changes";
 import type { LockPrefs, UnitLockSetting, UnitLockSettings } from "../unit-rows";
-import { Form, WholeNumberField } from "../../controls";
+import { Form } from "../../controls";
 
 export type VaultLockSettingsProps = Pick<ScreenProps, "run" | "busy">;
 
@@ -71,9 +71,11 @@ export function VaultLockSettings({ run, busy }: VaultLockSettingsProps) {
                 <b>{unit.name}</b>
                 <label>
                   Lock after (minutes)
-                  <WholeNumberField
+                  <input
+                    type="number"
                     min={1}
                     max={480}
+                    step={1}
                     required
                     aria-label={`Lock ${unit.name} after (minutes)`}
                     value={minutes === undefined || Number.isNaN(minutes) ? "" : String(minutes)}
