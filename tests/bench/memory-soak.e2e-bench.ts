@@ -25,8 +25,11 @@ const PASSWORD = "A soak master password of ordinary length";
 // The weakest strength the client accepts: the soak is about memory, not derivations.
 const KDF = { opslimit: 2, memlimit: 19_922_944 };
 // Idle time before each of the three readings: right after heavy use the engine still holds garbage
-// it has not collected yet; a user's program that sits idle gets the chance to collect it.
+// it has not collected yet, and frees it over a minute or more; a user's program that sits idle gets
+// the chance to. Each reading waits at least SETTLE_SECONDS, then until the memory has stopped falling
+// for that long (under 1 MiB lower), and at most SETTLE_MAX_SECONDS.
 const SETTLE_MS = Number(process.env.CORVANITH_SOAK_SETTLE_SECONDS ?? 30) * 1000;
+const SETTLE_MAX_MS = Number(process.env.CORVANITH_SOAK_SETTLE_MAX_SECONDS ?? 240) * 1000;
 // Rounds of use made in one driver call.
 const ROUNDS_PER_CALL = Number(process.env.CORVANITH_SOAK_ROUNDS_PER_CALL ?? 20);
 
@@ -164,18 +167,21 @@ function programPss(p: Program): Reading {
  */
 async function settledPss(p: Program, when: string): Promise<Reading> {
   const busy = programPss(p);
-  let lowest: Reading | null = null;
-  let last = busy;
-  for (let waited = 0; waited < SETTLE_MS; waited += 2000) {
+  let lowest = busy;
+  let lowestAt = 0;
+  let waited = 0;
+  while (waited < SETTLE_MAX_MS && (waited < SETTLE_MS || waited - lowestAt < SETTLE_MS)) {
     await pause(2000);
-    last = programPss(p);
-    if (!lowest || last.total < lowest.total) lowest = last;
+    waited += 2000;
+    const now = programPss(p);
+    if (now.total < lowest.total - 1048576) lowestAt = waited;
+    if (now.total < lowest.total) lowest = now;
   }
-  const settled = lowest ?? last;
   console.log(
-    `${when}: ${mib(busy.total)} MiB right after, ${mib(last.total)} MiB after ${SETTLE_MS / 1000} s idle, lowest while idle ${mib(settled.total)} MiB (${settled.parts}; private ${mib(settled.own)} MiB), ${load()}`,
+    `${when}: ${mib(busy.total)} MiB right after, lowest while idle ${mib(lowest.total)} MiB (${lowest.parts}; private ${mib(lowest.own)} MiB), ` +
+      `stopped falling after ${lowestAt / 1000} s of ${waited / 1000} s idle, ${load()}`,
   );
-  return settled;
+  return lowest;
 }
 
 it(`keeps the program's memory flat over ${CYCLES} lock cycles and ${MINUTES} minutes of use with ${ITEMS} logins`, async () => {
@@ -183,6 +189,9 @@ it(`keeps the program's memory flat over ${CYCLES} lock cycles and ${MINUTES} mi
   const account = await accountWithLogins(program.service, { email: "soak@example.org", password: PASSWORD, ...KDF }, ITEMS);
   expect((await program.callCore("signIn", { server: program.service.origin, email: account.email, password: PASSWORD })).ok).toBe(true);
   expect(await program.callCore("signInCode", { code: account.code() })).toMatchObject({ ok: true, value: { state: "unlocked" } });
+  // The longest lock time: a vault used only by listing it (the Codes tab) counts as idle and closes
+  // after its lock time, which draws the window afresh; the soak is about memory, not lock times.
+  expect(await program.callCore("setLockMinutes", { minutes: 480 })).toMatchObject({ ok: true, value: { lockMinutes: 480 } });
   // The page learns of the session on a lock change: lock from the tray, unlock by the form.
   await chooseTrayEntry(program.pid, "Lock");
   const firstUnlock = Date.now();
