@@ -25,4 +25,11 @@ struct GFreeDeleter {
 
 using GCharPtr = std::unique_ptr<char, GFreeDeleter>;
 
+struct GVariantUnref {
+  void operator()(GVariant* variant) const { g_variant_unref(variant); }
+};
+
+// Owns one reference to a GVariant; sink a floating one before handing it over.
+using GVariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
+
 }  // namespace corvanith::shell

@@ -345,10 +345,12 @@ void Shell::emit_to(std::string_view label, std::string_view event, const Json& 
   g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&arguments, "{sv}", "event", g_variant_new_string(std::string(event).c_str()));
   g_variant_builder_add(&arguments, "{sv}", "payload", g_variant_new_string(to_compact_json(payload).c_str()));
+  // The call only borrows the arguments (and copies what it sends), so the event's payload stays ours
+  // to free; a floating one handed over would never be freed.
+  const GVariantPtr args(g_variant_ref_sink(g_variant_builder_end(&arguments)));
   const std::string body(deliver_event_body);
   webkit_web_view_call_async_javascript_function(window->view, body.c_str(), static_cast<gssize>(body.size()),
-                                                 g_variant_builder_end(&arguments), nullptr, nullptr, nullptr,
-                                                 nullptr, nullptr);
+                                                 args.get(), nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 GtkWindow* Shell::window(std::string_view label) const {

@@ -1,6 +1,7 @@
 #include <arpa/inet.h>
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -304,6 +305,26 @@ TEST_F(ShellTest, EventPayloadTravelsAsAnArgument) {
   ASSERT_TRUE(spin_until([&] { return fixture->main("return window.received.length") == "1"; }));
   EXPECT_EQ(fixture->main("return window.received[0].payload"), payload.dump());
   EXPECT_EQ(fixture->main("return window.pwned === undefined"), "true");
+}
+
+// Every window event carries its payload to the page; once the page has it, the shell keeps no copy.
+TEST_F(ShellTest, EventsSentLeaveNoCopyOfTheirPayloadBehind) {
+  const auto heap = [] {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+  };
+  const Json payload{{"text", std::string(256 * 1024, 'x')}};
+  const auto send = [&](int count) {
+    fixture->main("window.received.length = 0; return null");
+    for (int i = 0; i < count; ++i) fixture->shell->emit_to("main", "shell-test", payload);
+    ASSERT_TRUE(spin_until([&] { return fixture->main("return window.received.length") == std::to_string(count); }));
+    fixture->main("window.received.length = 0; return null");
+  };
+  send(20);  // the engine's own buffers reach their size first
+  const std::size_t before = heap();
+  send(200);
+  // 200 events of 256 KiB each: a kept copy per event would be 50 MiB or more.
+  EXPECT_LT(heap(), before + 16 * 1024 * 1024);
 }
 
 TEST_F(ShellTest, QuickMayHideItselfButNotShowOrFocus) {
