@@ -92,7 +92,7 @@ export function VaultLockSettings({ run, busy }: VaultLockSettingsProps) {
                   />{" "}
                   Open when I unlock
                 </label>
-                {unit.locked && <small>A vault with its own password always asks for it.</small>}
+                {unit.locked && <small class="muted">A vault with its own password always asks for it.</small>}
               </li>
             );
           })}
