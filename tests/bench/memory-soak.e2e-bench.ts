@@ -11,7 +11,7 @@ import { readFileSync } from "node:fs";
 import { loadavg } from "node:os";
 import { expect, it } from "vitest";
 import { useProgram, type Program } from "../e2e/program";
-import { privateBytes, pssBytes } from "../e2e/processes";
+import { privateBytes, pssBytes, pssSplitBytes } from "../e2e/processes";
 import { accountWithLogins, loginTitle } from "../e2e/seed-logins";
 import { chooseTrayEntry } from "../e2e/tray";
 
@@ -132,6 +132,9 @@ interface Reading {
   /** The pages no other process uses: steady whatever else runs on the machine. */
   own: number;
   processes: number;
+  /** Of `total`, anonymous memory and file-backed pages (see pssSplitBytes). */
+  anon: number;
+  file: number;
   /** The processes above 1 MiB, by command name: where the memory is. */
   parts: string;
 }
@@ -145,7 +148,12 @@ function commandName(pid: number): string {
 }
 
 function programPss(p: Program): Reading {
-  const each = p.processes().map((pid) => ({ name: commandName(pid), bytes: pssBytes(pid), own: privateBytes(pid) }));
+  const each = p.processes().map((pid) => ({
+    name: commandName(pid),
+    bytes: pssBytes(pid),
+    own: privateBytes(pid),
+    ...pssSplitBytes(pid),
+  }));
   const parts = each
     .filter((e) => e.bytes > 1048576)
     .map((e) => `${e.name} ${mib(e.bytes)}`)
@@ -153,6 +161,8 @@ function programPss(p: Program): Reading {
   return {
     total: each.reduce((sum, e) => sum + e.bytes, 0),
     own: each.reduce((sum, e) => sum + e.own, 0),
+    anon: each.reduce((sum, e) => sum + e.anon, 0),
+    file: each.reduce((sum, e) => sum + e.file, 0),
     processes: each.length,
     parts,
   };
@@ -178,7 +188,7 @@ async function settledPss(p: Program, when: string): Promise<Reading> {
     if (now.total < lowest.total) lowest = now;
   }
   console.log(
-    `${when}: ${mib(busy.total)} MiB right after, lowest while idle ${mib(lowest.total)} MiB (${lowest.parts}; private ${mib(lowest.own)} MiB), ` +
+    `${when}: ${mib(busy.total)} MiB right after, lowest while idle ${mib(lowest.total)} MiB (${lowest.parts}; private ${mib(lowest.own)} MiB; anonymous ${mib(lowest.anon)}, files ${mib(lowest.file)} MiB), ` +
       `stopped falling after ${lowestAt / 1000} s of ${waited / 1000} s idle, ${load()}`,
   );
   return lowest;
@@ -231,5 +241,6 @@ it(`keeps the program's memory flat over ${CYCLES} lock cycles and ${MINUTES} mi
   console.log(`whole program PSS after the first unlock cycle: ${mib(first.total)} MiB over ${first.processes} processes`);
   console.log(`after ${CYCLES} lock/unlock cycles through the screens (${(cyclesMs / 1000).toFixed(0)} s): ${mib(afterCycles.total)} MiB over ${afterCycles.processes} processes`);
   console.log(`after ${usedMinutes.toFixed(1)} minutes of quick-window queries and view switching (${rounds} rounds): ${mib(last.total)} MiB over ${last.processes} processes (${growth >= 0 ? "+" : ""}${growth.toFixed(1)} % against the first cycle, limit +10 %); private memory ${mib(first.own)} → ${mib(last.own)} MiB (${ownGrowth >= 0 ? "+" : ""}${ownGrowth.toFixed(1)} %)`);
+  console.log(`of which anonymous memory ${mib(first.anon)} → ${mib(last.anon)} MiB, file-backed pages ${mib(first.file)} → ${mib(last.file)} MiB`);
   expect(growth).toBeLessThanOrEqual(10);
 });

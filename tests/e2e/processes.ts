@@ -72,6 +72,14 @@ export function pssBytes(pid: number): number {
 }
 
 /**
+ * The proportional size split into anonymous memory (heaps, what a leak grows) and file-backed pages
+ * (library code paged in on first use, which grows as new paths run without anything being kept).
+ */
+export function pssSplitBytes(pid: number): { anon: number; file: number } {
+  return { anon: rollupBytes(pid, ["Pss_Anon"]), file: rollupBytes(pid, ["Pss_File", "Pss_Shmem"]) };
+}
+
+/**
  * The pages only this process uses, in bytes. Unlike the proportional size it does not move when
  * other programs start or end using the same libraries, so it shows growth on a shared machine.
  */
