@@ -3,7 +3,7 @@
 import { randomUUID } from "node:crypto";
 import { describe, expect, it, vi } from "vitest";
 import type { CoreNotice } from "../../web/core";
-import { totpNow } from "../../web/items";
+import { effLargeWordList, totpNow } from "../../web/items";
 import { answerOf, coreRig, signInByCode } from "./core-harness";
 import { loginValue, seededCore, type SeededCore, refusal } from "./core-vault-seed";
 import { useStandIn } from "./harness";
@@ -176,11 +176,17 @@ describe("typeIn", () => {
   });
 });
 
+// Four words of the list hold the separator themselves ("t-shirt", "yo-yo"), so counting the
+// separators miscounts about one passphrase in 400: read the words off the list instead.
+// The list's words are lower-case letters and hyphens, so they stand in a pattern as they are.
+const listWord = [...effLargeWordList].sort((a, b) => b.length - a.length).join("|");
+const fiveListWords = new RegExp(`^(?:${listWord})(?:-(?:${listWord})){4}$`, "u");
+
 describe("generate", () => {
   it.each([
     ["a password of the default length", {}, (value: string) => value.length === 20],
     ["a password of 12 digits", { length: 12, classes: { lower: false, upper: false, symbols: false } }, (value: string) => /^\d{12}$/u.test(value)],
-    ["a passphrase of 5 words", { kind: "passphrase" }, (value: string) => value.split("-").length === 5],
+    ["a passphrase of 5 words", { kind: "passphrase" }, (value: string) => fiveListWords.test(value)],
   ])("makes %s", async (_name, args, check) => {
     const seeded = await seededWithTaps();
     const answer = await answerOf<{ value: string; policy: unknown }>(seeded.core, { type: "generate", ...args });
