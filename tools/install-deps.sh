@@ -10,7 +10,7 @@ packages=(
   nlohmann-json3-dev libasio-dev libcurl4-openssl-dev libgtest-dev libgmock-dev googletest
   clang libclang-rt-dev
   nodejs npm
-  xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools openbox xdotool x11-utils
+  xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools openbox xdotool x11-utils x11-apps
   python3 python3-dbusmock chromium webkit2gtk-driver xclip
   fonts-dejavu-core fonts-noto-color-emoji
 )
