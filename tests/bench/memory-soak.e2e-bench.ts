@@ -33,7 +33,8 @@ const SETTLE_MAX_MS = Number(process.env.CORVANITH_SOAK_SETTLE_MAX_SECONDS ?? 24
 // Rounds of use made in one driver call.
 const ROUNDS_PER_CALL = Number(process.env.CORVANITH_SOAK_ROUNDS_PER_CALL ?? 20);
 
-const program = useProgram();
+// The program as shipped: each lock replaces the web process, which gives back all of its memory.
+const program = useProgram({ replaceWebProcessAtLock: true });
 const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 const mib = (bytes: number): string => (bytes / 1048576).toFixed(1);
 // The machine's load (1-minute average), printed with the figures: they depend on it.
@@ -76,12 +77,19 @@ const unlockByForm = () =>
     PASSWORD,
   );
 
-const lockByButton = () =>
-  page(
+/**
+ * Locks by the header's Lock button, as a user does. The program then replaces its web process (as it
+ * does at every lock), which ends the driver's session: the click comes after the script's answer,
+ * and the test attaches again to the new pages.
+ */
+async function lockByButton(): Promise<void> {
+  await page(
     "main",
-    `(await until("the Lock button", () => button("header", "Lock"), 30000)).click();
-     await until("the unlock form", () => document.querySelector('[role="form"][aria-label="Unlock"]'), 30000);`,
+    `const lock = await until("the Lock button", () => button("header", "Lock"), 30000);
+     setTimeout(() => lock.click(), 0);`,
   );
+  await program.reconnect();
+}
 
 // Each step below runs a batch of rounds in one driver call: every call of the driver's own costs the
 // web process memory (about 6 KB a call with nothing done in the page, measured over 5,000 calls), which
@@ -204,6 +212,7 @@ it(`keeps the program's memory flat over ${CYCLES} lock cycles and ${MINUTES} mi
   expect(await program.callCore("setLockMinutes", { minutes: 480 })).toMatchObject({ ok: true, value: { lockMinutes: 480 } });
   // The page learns of the session on a lock change: lock from the tray, unlock by the form.
   await chooseTrayEntry(program.pid, "Lock");
+  await program.reconnect();
   const firstUnlock = Date.now();
   await unlockByForm();
   console.log(`first unlock by the form: ${Date.now() - firstUnlock} ms`);

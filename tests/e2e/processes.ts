@@ -1,6 +1,6 @@
 // The program's processes as /proc shows them: the program itself and everything it started (the
 // web and network processes, their sandbox helpers), for memory figures and for finding its bus name.
-import { readdirSync, readFileSync, readlinkSync } from "node:fs";
+import { readdirSync, readFileSync } from "node:fs";
 
 function parentOf(pid: number): number | undefined {
   try {
@@ -41,17 +41,6 @@ export function processTree(root: number): number[] {
     queue.push(...(children.get(pid) ?? []));
   }
   return tree;
-}
-
-/** The process below `ancestor` that runs `executable`. */
-export function findBelow(ancestor: number, executable: string): number | undefined {
-  return processTree(ancestor).find((pid) => {
-    try {
-      return readlinkSync(`/proc/${pid}/exe`) === executable;
-    } catch {
-      return false;
-    }
-  });
 }
 
 function rollupBytes(pid: number, fields: string[]): number {

@@ -9,7 +9,7 @@ import { createServer } from "node:net";
 import { afterAll, beforeAll, expect } from "vitest";
 import { startStandIn, type StandIn, type StandInOptions } from "../service/standin/index";
 import { PROGRAM } from "./paths";
-import { alive, findBelow, processTree } from "./processes";
+import { alive, processTree } from "./processes";
 import { WebDriverSession } from "./webdriver";
 
 export { PROGRAM, ROOT } from "./paths";
@@ -27,6 +27,11 @@ export interface Program {
   /** The environment the program runs in: its own home and XDG folders for this test file. Start
    *  anything that must meet the program (the relay) with it. */
   env: NodeJS.ProcessEnv;
+  /**
+   * After a lock that replaced the web process (replaceWebProcessAtLock), waits for the driver's
+   * session to end with the old process and starts a new one on the program's new pages.
+   */
+  reconnect(): Promise<void>;
   /** The program's own process id. */
   pid: number;
   /** The program's process and every process it started (web, network, sandbox helpers). */
@@ -80,7 +85,7 @@ export interface ProgramOptions {
   /**
    * Lets the program replace its web process at lock, as a release build always does. A test build
    * under the driver keeps it otherwise: the driver's session ends with the process it drives, so
-   * with this on every driver step must come before the first lock (see web-process.ts).
+   * with this on a driver step after a lock needs `reconnect` first (see web-process.ts).
    */
   replaceWebProcessAtLock?: boolean;
 }
@@ -102,32 +107,51 @@ export function useProgram(options: ProgramOptions = {}): Program {
     }
     if (options.replaceWebProcessAtLock) program.env.CORVANITH_REPLACE_WEB_PROCESS = "1";
     else delete program.env.CORVANITH_REPLACE_WEB_PROCESS;
+    // The program listens for the driver on its own port and the driver attaches to it (rather than
+    // starting it): a session ends with the web process it drives, and attaching again is how a test
+    // follows the program past a lock that replaces that process (see reconnect).
+    const inspectorPort = await freePort();
+    const programProcess = spawn(PROGRAM, ["--automation"], {
+      stdio: ["ignore", "ignore", "inherit"],
+      env: { ...program.env, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}` },
+    });
+    program.pid = programProcess.pid!;
     const port = await freePort();
-    driverProcess = spawn("WebKitWebDriver", [`--port=${port}`], { stdio: ["ignore", "ignore", "inherit"], env: program.env });
+    driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, `--target=127.0.0.1:${inspectorPort}`], {
+      stdio: ["ignore", "ignore", "inherit"],
+      env: program.env,
+    });
     const base = `http://127.0.0.1:${port}`;
     await waitFor("the driver", async () => ((await fetch(`${base}/status`)).ok ? true : undefined));
-    program.driver = await WebDriverSession.start(base, {
-      "webkitgtk:browserOptions": { binary: PROGRAM, args: ["--automation"] },
-    });
-    await program.driver.setScriptTimeout(30_000);
-    program.handles = await waitFor("both windows", async () => {
-      const found: Partial<Program["handles"]> = {};
-      for (const handle of await program.driver.windowHandles()) {
-        await program.driver.switchTo(handle);
-        const url = await program.driver.url();
-        if (url.endsWith("/quick.html")) found.quick = handle;
-        else if (url.includes("corvanith://app/")) found.main = handle;
-      }
-      return found.main && found.quick ? (found as Program["handles"]) : undefined;
-    });
+    const attach = async () => {
+      // Until the program listens (at start) or has its new process (after a lock), no session starts.
+      program.driver = await waitFor("a driver session", () => WebDriverSession.start(base, {}), 60_000);
+      await program.driver.setScriptTimeout(30_000);
+      program.handles = await waitFor("both windows", async () => {
+        const found: Partial<Program["handles"]> = {};
+        for (const handle of await program.driver.windowHandles()) {
+          await program.driver.switchTo(handle);
+          const url = await program.driver.url();
+          if (url.endsWith("/quick.html")) found.quick = handle;
+          else if (url.includes("corvanith://app/")) found.main = handle;
+        }
+        return found.main && found.quick ? (found as Program["handles"]) : undefined;
+      });
+      await waitFor("the core in the main window", async () =>
+        (await program.inWindow<boolean>("main", "arguments[0](typeof globalThis.__corvanithCallCore === 'function')")) || undefined,
+      );
+    };
     program.inWindow = async <T>(window: "main" | "quick", script: string, ...args: unknown[]) => {
       await program.driver.switchTo(program.handles[window]);
       return program.driver.executeAsync<T>(script as never, ...args) as Promise<T>;
     };
-    await waitFor("the core in the main window", async () =>
-      (await program.inWindow<boolean>("main", "arguments[0](typeof globalThis.__corvanithCallCore === 'function')")) || undefined,
-    );
-    program.pid = await waitFor("the program's process", async () => findBelow(driverProcess!.pid!, PROGRAM));
+    program.reconnect = async () => {
+      // The old session must be gone first: the driver holds one session at a time.
+      await waitFor("the end of the driver session", async () => ((await program.driver.alive()) ? undefined : true), 60_000);
+      await program.driver.end();
+      await attach();
+    };
+    await attach();
     program.processes = () => processTree(program.pid);
     program.screenshot = async (window) => {
       // A hidden window never paints, and the driver would wait for it for ever.

@@ -66,6 +66,17 @@ export class WebDriverSession {
     await this.call("POST", "/timeouts", { script: ms });
   }
 
+  /** False once the driver has ended the session (as it does when the page's web process goes). */
+  async alive(): Promise<boolean> {
+    try {
+      await this.windowHandles();
+      return true;
+    } catch (error) {
+      if (error instanceof WebDriverError && error.message.includes("invalid session id")) return false;
+      throw error;
+    }
+  }
+
   async end(): Promise<void> {
     await send(this.base, "DELETE", `/session/${this.id}`).catch(() => undefined);
   }
