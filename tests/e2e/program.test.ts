@@ -1,9 +1,11 @@
 // The real program driven through both windows against the stand-in.
+import { readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
 import { addAccount, type AccountFixture } from "../service/standin/index";
 import { sodiumReady } from "../service/standin/sodium";
 import { useProgram, waitFor } from "./program";
 import { chooseTrayEntry } from "./tray";
+import { webProcesses } from "./web-process";
 
 const program = useProgram();
 let account: AccountFixture;
@@ -38,6 +40,13 @@ describe("the program under the driver", () => {
     const sodium = await sodiumReady();
     const want = sodium.crypto_pwhash(32, password, salt, 2, 19922944, sodium.crypto_pwhash_ALG_ARGON2ID13, "hex");
     expect(got).toEqual({ hex: want });
+  });
+
+  it("starts its web process without the script engine's optimizing tier, unless the user chose", () => {
+    const [web] = webProcesses(program);
+    expect(web).toBeDefined();
+    const environment = readFileSync(`/proc/${web}/environ`, "utf8").split("\0");
+    expect(environment).toContain(`JSC_useDFGJIT=${process.env.JSC_useDFGJIT ?? "false"}`);
   });
 
   it("locks and unlocks by password; a wrong password is refused", async () => {
