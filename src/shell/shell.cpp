@@ -7,6 +7,7 @@
 #include "platform/user_folders.hpp"
 #include "shell/asset_scheme.hpp"
 #include "shell/bridge_script.hpp"
+#include "shell/engine_features.hpp"
 #include "shell/program_icon.hpp"
 #include "shell/script_message.hpp"
 #include "shell/test_automation.hpp"
@@ -171,6 +172,10 @@ Result<void> Shell::build() {
         "enable-developer-extras", options_.developer_tools, "enable-write-console-messages-to-stdout",
         options_.developer_tools, "javascript-can-open-windows-automatically", FALSE, "enable-media-stream",
         definition.camera, "enable-webrtc", FALSE, "enable-back-forward-navigation-gestures", FALSE, nullptr);
+    // An engine without the feature still works; the line says why its memory may grow under use.
+    if (auto off = turn_off_engine_feature(settings, opportunistic_collection_feature); !off) {
+      std::fprintf(stderr, "corvanith: %s\n", off.error().c_str());
+    }
     // Both pages are one origin: they share one web process (the first view's), which saves a whole
     // process's memory and start-up; each keeps its own content manager, so calls stay attributed.
     if (windows_.empty()) {

@@ -19,6 +19,7 @@
 #include "asset_fixture.hpp"
 #include "echo_command.hpp"
 #include "shell/csp_header.hpp"
+#include "shell/engine_features.hpp"
 #include "shell/shell.hpp"
 #include "shell_harness.hpp"
 #include "support/loopback_server.hpp"
@@ -178,6 +179,15 @@ TEST_F(ShellTest, WindowsHaveTheirDefinitionsAfterStart) {
   gdk_event_free(close);
   EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(quick)));
   EXPECT_EQ(fixture->quick("return window.quickRan"), "\"shared\"");
+}
+
+TEST_F(ShellTest, BothPagesRunWithoutOpportunisticCollection) {
+  for (const char* page : {"main", "quick"}) {
+    WebKitSettings* settings = webkit_web_view_get_settings(fixture->shell->web_view(page));
+    auto enabled = corvanith::shell::engine_feature_enabled(settings, corvanith::shell::opportunistic_collection_feature);
+    ASSERT_TRUE(enabled) << enabled.error();
+    EXPECT_FALSE(enabled.value()) << page;
+  }
 }
 
 TEST_F(ShellTest, PolicyIsSentWithThePageAndEnforced) {
