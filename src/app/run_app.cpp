@@ -17,7 +17,7 @@
 #include "identity.hpp"
 #include "platform/user_folders.hpp"
 #include "shell/gpu_less_rendering.hpp"
-#include "shell/script_tiers.hpp"
+#include "shell/script_engine_options.hpp"
 #include "shell/shell.hpp"
 
 namespace corvanith {
@@ -106,7 +106,7 @@ int run_app(int argc, char** argv, const RunHooks& hooks) {
   AppConfig config = std::move(*built).value();
 
   shell::choose_renderer_for_this_machine();
-  shell::choose_script_tiers();
+  shell::choose_script_engine_options();
   gdk_set_allowed_backends("x11");
   // The windows' WM_CLASS is the application identifier, so the desktop file's StartupWMClass
   // finds them and the window list shows the installed icon and name.

@@ -8,12 +8,11 @@
 
 namespace corvanith::shell {
 
-// The engine can start young-generation collections in the short idle moments between frames.
-// Under steady use of the pages those moments come often, and the collections started there kept
-// the full collection (which the engine starts as its heap grows) from ever running: whatever had
-// outlived one young collection, such as each list answer a view kept until the next, stayed for
-// good, and the web process grew by megabytes a round until it held gigabytes. Without them the
-// engine collects as its allocations call for, old generation included.
+// The engine can also start collections in the short idle moments between frames. Under steady use
+// of the pages those moments come often, and the young-generation collections started there came
+// before the ones the heap's own limits start, which are the ones that take in the old generation.
+// Without them the engine collects as its allocations call for (the collector itself is chosen in
+// script_engine_options.hpp).
 inline constexpr std::string_view opportunistic_collection_feature = "OpportunisticSweepingAndGarbageCollection";
 
 // Turns the feature named `identifier` off in `settings`; an error when this engine has no such

@@ -42,11 +42,13 @@ describe("the program under the driver", () => {
     expect(got).toEqual({ hex: want });
   });
 
-  it("starts its web process without the script engine's optimizing tier, unless the user chose", () => {
+  it("starts its web process without the script engine's optimizing tier or generational collector, unless the user chose", () => {
     const [web] = webProcesses(program);
     expect(web).toBeDefined();
     const environment = readFileSync(`/proc/${web}/environ`, "utf8").split("\0");
-    expect(environment).toContain(`JSC_useDFGJIT=${process.env.JSC_useDFGJIT ?? "false"}`);
+    for (const variable of ["JSC_useDFGJIT", "JSC_useGenerationalGC"]) {
+      expect(environment).toContain(`${variable}=${process.env[variable] ?? "false"}`);
+    }
   });
 
   it("locks and unlocks by password; a wrong password is refused", async () => {
