@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/freed_memory.hpp"
 #include "platform/user_folders.hpp"
 #include "shell/asset_scheme.hpp"
 #include "shell/bridge_script.hpp"
@@ -291,6 +292,7 @@ bool Shell::replace_web_process() {
 gboolean Shell::on_replace_web_process(gpointer self) {
   auto* shell = static_cast<Shell*>(self);
   shell->replace_source_ = 0;
+  shell->return_memory_after_load_ = true;
   // Both views share the first view's process: ending it ends both, and each hears of it.
   if (!shell->windows_.empty()) webkit_web_view_terminate_web_process(shell->windows_.front()->view);
   return G_SOURCE_REMOVE;
@@ -399,6 +401,10 @@ void Shell::route(PageRequest request, const Window& window, Respond respond) {
 }
 
 void Shell::page_did_load(const Window& window) {
+  if (return_memory_after_load_) {
+    return_memory_after_load_ = false;
+    platform::return_freed_memory();
+  }
   if (options_.on_page_loaded) options_.on_page_loaded(window.definition.label);
 }
 

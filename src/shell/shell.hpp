@@ -89,6 +89,9 @@ class Shell final : public PageOperations {
   std::vector<std::unique_ptr<Window>> windows_;
   guint deferred_timeout_ = 0;
   guint replace_source_ = 0;
+  // Set when the page's process is replaced: once the new page has loaded, what the old one left
+  // freed in this process goes back to the system.
+  bool return_memory_after_load_ = false;
   int pages_crashed_ = 0;
 };
 
